@@ -9,6 +9,8 @@
 #include <cstdint>
 
 constexpr uint32_t kPdevSignature = 784;
+// The engine version this driver needs and reports (NT 5.01 SP1 level).
+constexpr ULONG kDriverEngineVersion = 0x30101;
 constexpr uint32_t kOutputCapacity = 61440;
 constexpr uint32_t kOutputHeaderRoom = 1024;
 constexpr uint32_t kEncoderBufferSize = 65536;
@@ -189,3 +191,22 @@ struct PDEV {
 
 // TRUE when pdev is not NULL, both signatures are 784 and the size word is the block's size.
 BOOL IsValidPdev(const PDEV* pdev);
+
+// The PDEV behind a surface GDI hands in (NULL when there is no surface).
+inline PDEV* PdevFromSurface(const SURFOBJ* pso) { return pso != nullptr ? (PDEV*)pso->dhpdev : nullptr; }
+
+// Creation steps of DrvEnablePDEV.
+BOOL InitJobSettings(PDEV* pdev, const DriverSettings* settings);
+BOOL InitPdev(PDEV* pdev, const DriverSettings* settings, HANDLE hPrinter, HDEV hdev, const WCHAR* printerName);
+void InitDefaultLogFonts(LOGFONTW* font1, LOGFONTW* font2, LOGFONTW* font3, const DriverSettings* settings);
+void FillGdiInfo(void* buffer, ULONG size, const PDEV* pdev);
+void FillDevInfo(void* buffer, ULONG size, const PDEV* pdev);
+BOOL CreateGrayPalette(PDEV* pdev);
+void ClearPatternHandles(HSURF* phsurf, ULONG cPat);
+// The full path of this module (MAX_PATH characters); FALSE when it cannot be read.
+BOOL GetOwnModulePath(WCHAR* out);
+
+// Escape helpers.
+ULONG SetCopyCount(PDEV* pdev, ULONG cjIn, const void* pvIn, ULONG cjOut, void* pvOut);
+ULONG WritePassThroughData(PDEV* pdev, ULONG cjIn, const void* pvIn);
+ULONG QueryTechnology(PDEV* pdev);

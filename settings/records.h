@@ -97,6 +97,9 @@ struct DriverDevMode {
   uint32_t Signature;
 };
 static_assert(sizeof(DriverDevMode) == 520);
+// The public part is the platform's DEVMODEW (the SDK's on Windows).
+static_assert(offsetof(DriverDevMode, PaperID) == sizeof(DEVMODEW));
+static_assert(sizeof(DriverDevMode) - sizeof(DEVMODEW) == kDevModeDriverExtra);
 static_assert(offsetof(DriverDevMode, PaperID) == 220);
 static_assert(offsetof(DriverDevMode, FreePaper) == 222);
 static_assert(offsetof(DriverDevMode, Copies) == 382);
@@ -130,6 +133,7 @@ static_assert(offsetof(DriverDevMode, ColorAdjust) == 468);
 static_assert(offsetof(DriverDevMode, SYNC) == 492);
 static_assert(offsetof(DriverDevMode, PRO) == 494);
 static_assert(offsetof(DriverDevMode, EndTear) == 496);
+static_assert(offsetof(DriverDevMode, Reserved498) == 498);
 static_assert(offsetof(DriverDevMode, Double) == 500);
 static_assert(offsetof(DriverDevMode, Position) == 502);
 static_assert(offsetof(DriverDevMode, CompulsorySet) == 504);
@@ -155,6 +159,7 @@ struct PrinterDataBlock {
   DEVHTINFO HTInfo;
 };
 static_assert(sizeof(PrinterDataBlock) == 6708);
+static_assert(sizeof(DEVHTINFO) == 132);
 static_assert(offsetof(PrinterDataBlock, Papers) == 2);
 static_assert(offsetof(PrinterDataBlock, HeadDensity) == 3722 - 520);
 static_assert(offsetof(PrinterDataBlock, Mecha) == 3724 - 520);

@@ -7,6 +7,8 @@
 #include "platform/gdi.h"
 #include "settings/records.h"
 
+#include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 
 // ---- Constant tables -------------------------------------------------------
@@ -26,6 +28,7 @@ struct ResolutionRow {
   int32_t YDpi;
   int32_t AspectXY;
 };
+static_assert(sizeof(ResolutionRow) == 76);
 
 struct LabelSizeLimitsRow {
   int32_t MinWidth;
@@ -39,6 +42,7 @@ struct ChoiceEntry {
   int16_t Value;
   char Code[10];
 };
+static_assert(sizeof(ChoiceEntry) == 16);
 
 struct NamedChoiceEntry {
   WCHAR Name[64];
@@ -142,6 +146,12 @@ int GetOsVersionCode();
 
 int FormatStringA(char* buffer, const char* format, ...);
 int FormatStringW(WCHAR* buffer, const WCHAR* format, ...);
+// Bounded forms: capacity counts characters including the terminator; the
+// output is always terminated and -1 is returned when it was cut.
+int FormatStringNA(char* buffer, size_t capacity, const char* format, ...);
+int FormatStringNW(WCHAR* buffer, size_t capacity, const WCHAR* format, ...);
+int FormatStringVA(char* buffer, size_t capacity, const char* format, va_list args);
+int FormatStringVW(WCHAR* buffer, size_t capacity, const WCHAR* format, va_list args);
 int ParseInt(const char* text);
 int WideToMultiByteText(const WCHAR* wide, int wideLength, char* out, int outSize, UINT codePage);
 int MultiByteToWideName(const char* text, int ignored, WCHAR* out, int ignored2, UINT codePage);

@@ -26,6 +26,9 @@ QZHOST_API BOOL QzHostMapPath(LPCWSTR windowsPath, char* out, size_t outSize);
 // The Windows version the host pretends to be (default: Windows 10 workstation).
 QZHOST_API void QzHostSetWindowsVersion(DWORD major, DWORD minor, DWORD build, BYTE productType, WORD servicePackMajor,
                                         DWORD platformId);
+// Back to the default version: $QZHOST_WINVER ("major.minor.build.productType",
+// e.g. "6.1.7601.1") when set, else Windows 10.0.19045 workstation.
+QZHOST_API void QzHostResetWindowsVersion();
 
 // A host function that is not built yet calls this: it sets
 // ERROR_CALL_NOT_IMPLEMENTED, and aborts the process when asked to (tests).

@@ -1,0 +1,290 @@
+// The host root: where all simulated machine state lives, and how Windows
+// paths map onto its drive tree.
+#include "host_internal.h"
+#include "platform/host.h"
+#include "platform/kernel.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace qzhost {
+namespace {
+
+std::recursive_mutex& RootMutex() {
+  static std::recursive_mutex m;
+  return m;
+}
+
+std::string& RootStorage() {
+  static std::string root;
+  return root;
+}
+
+std::vector<void (*)()>& RootCallbacks() {
+  static std::vector<void (*)()> callbacks;
+  return callbacks;
+}
+
+bool abortOnUnimplemented = false;
+bool abortFromEnvironmentRead = false;
+
+bool MakeDirs(const std::string& path) {
+  if (path.empty()) return false;
+  std::string partial;
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t next = path.find('/', pos);
+    if (next == std::string::npos) next = path.size();
+    partial = path.substr(0, next);
+    if (!partial.empty() && mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    pos = next + 1;
+  }
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folders every Windows machine has, so the installer and the spooler
+// find the places they copy to.
+void CreateSkeleton(const std::string& root) {
+  static const char* const kFolders[] = {
+      "/c/Windows/System32/spool/drivers/x64/3",
+      "/c/Windows/System32/spool/PRINTERS",
+      "/c/Windows/INF",
+      "/c/Windows/Fonts",
+      "/c/Windows/Temp",
+  };
+  for (const char* folder : kFolders) {
+    if (!MakeDirs(root + folder)) std::fprintf(stderr, "qzhost: cannot create %s%s\n", root.c_str(), folder);
+  }
+}
+
+std::string TrimSlashes(std::string dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+void EstablishDefaultRoot() {
+  std::string& root = RootStorage();
+  if (!root.empty()) return;
+  const char* env = std::getenv("QZHOST_ROOT");
+  if (env != nullptr && *env != 0) {
+    root = TrimSlashes(env);
+    if (!MakeDirs(root)) std::fprintf(stderr, "qzhost: cannot create host root %s\n", root.c_str());
+  } else {
+    char pattern[] = "/tmp/qzhost-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    if (dir == nullptr) {
+      std::fprintf(stderr, "qzhost: cannot create a temporary host root\n");
+      std::abort();
+    }
+    root = dir;
+  }
+  CreateSkeleton(root);
+}
+
+inline bool IsSeparator(WCHAR c) { return c == '\\' || c == '/'; }
+
+bool IsInvalidNameChar(WCHAR c) {
+  return c < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' || c == '*';
+}
+
+// Finds the entry of dir whose name equals name without regard to case.
+bool FindEntryNoCase(const std::string& dir, const std::string& name, std::string* found) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return false;
+  std::u16string wanted = Utf8ToUtf16(name);
+  bool ok = false;
+  while (struct dirent* e = readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    if (NamesEqual(Utf8ToUtf16(e->d_name), wanted)) {
+      *found = e->d_name;
+      ok = true;
+      break;
+    }
+  }
+  closedir(d);
+  return ok;
+}
+
+}  // namespace
+
+std::string RootDir() {
+  std::lock_guard<std::recursive_mutex> lock(RootMutex());
+  EstablishDefaultRoot();
+  return RootStorage();
+}
+
+DWORD MapWindowsPath(const WCHAR* path, std::string* hostPath) {
+  if (path == nullptr) return ERROR_PATH_NOT_FOUND;
+  std::u16string p(path);
+  // The long-path prefix names the same file.
+  if (p.size() >= 4 && p[0] == '\\' && p[1] == '\\' && p[2] == '?' && p[3] == '\\') p.erase(0, 4);
+  if (p.size() < 2 || p[1] != ':') return ERROR_PATH_NOT_FOUND;
+  WCHAR drive = p[0];
+  if (drive >= 'A' && drive <= 'Z') drive = (WCHAR)(drive - 'A' + 'a');
+  if (drive < 'a' || drive > 'z') return ERROR_PATH_NOT_FOUND;
+  if (p.size() > 2 && !IsSeparator(p[2])) return ERROR_PATH_NOT_FOUND;  // "C:name" is drive-relative
+
+  std::vector<std::u16string> parts;
+  size_t i = 2;
+  while (i < p.size()) {
+    while (i < p.size() && IsSeparator(p[i])) ++i;
+    size_t start = i;
+    while (i < p.size() && !IsSeparator(p[i])) ++i;
+    if (i == start) break;
+    std::u16string part = p.substr(start, i - start);
+    if (part == u".") continue;
+    if (part == u"..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.pop_back();
+    if (part.empty()) return ERROR_INVALID_NAME;
+    for (WCHAR c : part) {
+      if (IsInvalidNameChar(c)) return ERROR_INVALID_NAME;
+    }
+    parts.push_back(part);
+  }
+
+  std::string out = RootDir();
+  out += '/';
+  out += (char)drive;
+  bool parentExists = true;
+  for (const std::u16string& part : parts) {
+    std::string name = Utf16ToUtf8(part);
+    if (parentExists) {
+      struct stat st;
+      std::string exact = out + "/" + name;
+      if (lstat(exact.c_str(), &st) != 0) {
+        std::string found;
+        if (FindEntryNoCase(out, name, &found)) {
+          name = found;
+        } else {
+          parentExists = false;
+        }
+      }
+    }
+    out += '/';
+    out += name;
+  }
+  *hostPath = out;
+  return ERROR_SUCCESS;
+}
+
+DWORD MapWindowsPathA(const char* path, std::string* hostPath) {
+  if (path == nullptr) return ERROR_PATH_NOT_FOUND;
+  std::u16string wide = AnsiToWide(path);
+  return MapWindowsPath(wide.c_str(), hostPath);
+}
+
+DWORD ErrorFromErrno(int error) {
+  switch (error) {
+    case 0:
+      return ERROR_SUCCESS;
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
+    case EEXIST:
+      return ERROR_ALREADY_EXISTS;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+      return ERROR_ACCESS_DENIED;
+    case ENOTEMPTY:
+      return ERROR_DIR_NOT_EMPTY;
+    case ENOSPC:
+      return ERROR_DISK_FULL;
+    case EMFILE:
+    case ENFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    case ENAMETOOLONG:
+      return ERROR_FILENAME_EXCED_RANGE;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case EBADF:
+      return ERROR_INVALID_HANDLE;
+    case EINVAL:
+      return ERROR_INVALID_PARAMETER;
+    default:
+      return ERROR_GEN_FAILURE;
+  }
+}
+
+}  // namespace qzhost
+
+using namespace qzhost;
+
+extern "C" {
+
+QZHOST_API void QzHostSetRoot(const char* dir) {
+  std::vector<void (*)()> callbacks;
+  {
+    std::lock_guard<std::recursive_mutex> lock(RootMutex());
+    if (dir == nullptr || *dir == 0) {
+      RootStorage().clear();
+      EstablishDefaultRoot();
+    } else {
+      RootStorage() = TrimSlashes(dir);
+      if (!MakeDirs(RootStorage())) std::fprintf(stderr, "qzhost: cannot create host root %s\n", dir);
+      CreateSkeleton(RootStorage());
+    }
+    callbacks = RootCallbacks();
+  }
+  for (void (*callback)() : callbacks) callback();
+}
+
+QZHOST_API const char* QzHostGetRoot() {
+  std::lock_guard<std::recursive_mutex> lock(RootMutex());
+  EstablishDefaultRoot();
+  return RootStorage().c_str();
+}
+
+QZHOST_API BOOL QzHostMapPath(LPCWSTR windowsPath, char* out, size_t outSize) {
+  std::string mapped;
+  if (out == nullptr || outSize == 0) return FALSE;
+  if (MapWindowsPath(windowsPath, &mapped) != ERROR_SUCCESS) return FALSE;
+  if (mapped.size() + 1 > outSize) return FALSE;
+  std::memcpy(out, mapped.c_str(), mapped.size() + 1);
+  return TRUE;
+}
+
+QZHOST_API void QzHostNotImplemented(const char* function) {
+  std::fprintf(stderr, "qzhost: %s is not implemented\n", function != nullptr ? function : "(unnamed)");
+  bool abortNow;
+  {
+    std::lock_guard<std::recursive_mutex> lock(RootMutex());
+    if (!abortFromEnvironmentRead) {
+      const char* env = std::getenv("QZHOST_ABORT_ON_UNIMPLEMENTED");
+      if (env != nullptr && std::strcmp(env, "1") == 0) abortOnUnimplemented = true;
+      abortFromEnvironmentRead = true;
+    }
+    abortNow = abortOnUnimplemented;
+  }
+  if (abortNow) std::abort();
+  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+}
+
+QZHOST_API void QzHostSetAbortOnUnimplemented(BOOL abort) {
+  std::lock_guard<std::recursive_mutex> lock(RootMutex());
+  abortOnUnimplemented = abort != FALSE;
+  abortFromEnvironmentRead = true;
+}
+
+QZHOST_API void QzHostOnRootChange(void (*callback)()) {
+  if (callback == nullptr) return;
+  std::lock_guard<std::recursive_mutex> lock(RootMutex());
+  RootCallbacks().push_back(callback);
+}
+
+}  // extern "C"

@@ -1,0 +1,252 @@
+// The job store of the host root: <root>/spool/NNNNN.shd holds a job's
+// record, NNNNN.spl its bytes and NNNNN.wrl one entry per WritePrinter call,
+// so another process on the same root can read the jobs back.
+#include "spooler/spooler_internal.h"
+
+#include "platform/host.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+namespace qzspool {
+namespace {
+
+const char kJobMagic[8] = {'Q', 'Z', 'J', 'O', 'B', '0', '0', '1'};
+
+// Ids above this would not fit the five-digit file names.
+constexpr DWORD kMaxJobId = 99999;
+
+void PutU32(std::vector<BYTE>* out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out->push_back((BYTE)(v >> (8 * i)));
+}
+
+void PutText(std::vector<BYTE>* out, const WString& text) {
+  PutU32(out, (uint32_t)text.size());
+  for (char16_t c : text) {
+    out->push_back((BYTE)(c & 0xFF));
+    out->push_back((BYTE)(c >> 8));
+  }
+}
+
+// Reads the record back; every read is checked against the end so a short
+// or damaged file is refused rather than overrun.
+class Reader {
+ public:
+  explicit Reader(const std::vector<BYTE>& bytes) : bytes_(bytes) {}
+  bool U32(uint32_t* v) {
+    if (bytes_.size() - pos_ < 4) return false;
+    *v = 0;
+    for (int i = 0; i < 4; ++i) *v |= (uint32_t)bytes_[pos_ + i] << (8 * i);
+    pos_ += 4;
+    return true;
+  }
+  bool Text(WString* out) {
+    uint32_t n = 0;
+    if (!U32(&n) || (bytes_.size() - pos_) / 2 < n) return false;
+    out->assign(n, u'\0');
+    for (uint32_t i = 0; i < n; ++i) (*out)[i] = (char16_t)(bytes_[pos_ + 2 * i] | (bytes_[pos_ + 2 * i + 1] << 8));
+    pos_ += 2 * (size_t)n;
+    return true;
+  }
+  bool Magic() {
+    if (bytes_.size() < sizeof(kJobMagic) || std::memcmp(bytes_.data(), kJobMagic, sizeof(kJobMagic)) != 0)
+      return false;
+    pos_ = sizeof(kJobMagic);
+    return true;
+  }
+
+ private:
+  const std::vector<BYTE>& bytes_;
+  size_t pos_ = 0;
+};
+
+bool ReadWholeFile(const std::string& path, std::vector<BYTE>* out) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  out->clear();
+  BYTE chunk[4096];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) out->insert(out->end(), chunk, chunk + n);
+  bool ok = std::ferror(f) == 0;
+  std::fclose(f);
+  return ok;
+}
+
+bool AppendFile(const std::string& path, const void* data, size_t size) {
+  FILE* f = std::fopen(path.c_str(), "ab");
+  if (f == nullptr) return false;
+  bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+  ok = std::fclose(f) == 0 && ok;
+  return ok;
+}
+
+bool CreateEmptyFile(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  return f != nullptr && std::fclose(f) == 0;
+}
+
+}  // namespace
+
+const char16_t kMachineName[] = u"\\\\QZHOST";
+const char16_t kUserName[] = u"User";
+
+std::string SpoolDirectory() { return std::string(QzHostGetRoot()) + "/spool"; }
+
+std::string JobFilePath(DWORD id, const char* extension) {
+  char name[32];
+  std::snprintf(name, sizeof(name), "/%05u.%s", (unsigned)id, extension);
+  return SpoolDirectory() + name;
+}
+
+SYSTEMTIME CurrentSystemTime() {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  struct tm utc {};
+  gmtime_r(&now.tv_sec, &utc);
+  SYSTEMTIME t{};
+  t.wYear = (WORD)(utc.tm_year + 1900);
+  t.wMonth = (WORD)(utc.tm_mon + 1);
+  t.wDayOfWeek = (WORD)utc.tm_wday;
+  t.wDay = (WORD)utc.tm_mday;
+  t.wHour = (WORD)utc.tm_hour;
+  t.wMinute = (WORD)utc.tm_min;
+  t.wSecond = (WORD)utc.tm_sec;
+  t.wMilliseconds = (WORD)(now.tv_nsec / 1000000);
+  return t;
+}
+
+DWORD HighestJobId() {
+  DWORD highest = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(SpoolDirectory(), ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.size() != 9 || name.compare(5, 4, ".shd") != 0) continue;
+    DWORD id = 0;
+    bool digits = true;
+    for (int i = 0; i < 5; ++i) {
+      if (name[i] < '0' || name[i] > '9') digits = false;
+      id = id * 10 + (DWORD)(name[i] - '0');
+    }
+    if (digits && id > highest) highest = id;
+  }
+  return highest;
+}
+
+DWORD CreateJob(JobData* job) {
+  std::error_code ec;
+  std::filesystem::create_directories(SpoolDirectory(), ec);
+  for (DWORD id = HighestJobId() + 1; id <= kMaxJobId; ++id) {
+    // O_EXCL claims the id even against another process on the same root.
+    int fd = ::open(JobFilePath(id, "shd").c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return 0;
+    }
+    ::close(fd);
+    job->id = id;
+    if (!CreateEmptyFile(JobFilePath(id, "spl")) || !CreateEmptyFile(JobFilePath(id, "wrl")) || !SaveJob(*job)) {
+      return 0;
+    }
+    return id;
+  }
+  return 0;
+}
+
+bool SaveJob(const JobData& job) {
+  std::vector<BYTE> out(kJobMagic, kJobMagic + sizeof(kJobMagic));
+  PutU32(&out, job.id);
+  PutU32(&out, job.status);
+  PutU32(&out, job.priority);
+  PutU32(&out, job.totalPages);
+  PutU32(&out, job.pagesPrinted);
+  PutU32(&out, job.hasDocument ? 1 : 0);
+  WORD time[8];
+  static_assert(sizeof(time) == sizeof(SYSTEMTIME));
+  std::memcpy(time, &job.submitted, sizeof(time));
+  for (int i = 0; i < 8; i += 2) PutU32(&out, (uint32_t)time[i] | ((uint32_t)time[i + 1] << 16));
+  PutText(&out, job.printer);
+  PutText(&out, job.document);
+  PutText(&out, job.datatype);
+  // Written aside and renamed, so a reader never sees half a record.
+  std::string path = JobFilePath(job.id, "shd");
+  std::string temp = path + ".tmp";
+  std::remove(temp.c_str());
+  if (!AppendFile(temp, out.data(), out.size())) return false;
+  return std::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+bool LoadJob(DWORD id, JobData* out) {
+  if (id == 0 || id > kMaxJobId) return false;
+  std::vector<BYTE> bytes;
+  if (!ReadWholeFile(JobFilePath(id, "shd"), &bytes)) return false;
+  Reader r(bytes);
+  JobData job;
+  uint32_t hasDocument = 0;
+  uint32_t time[4];
+  if (!r.Magic() || !r.U32(&job.id) || !r.U32(&job.status) || !r.U32(&job.priority) || !r.U32(&job.totalPages) ||
+      !r.U32(&job.pagesPrinted) || !r.U32(&hasDocument)) {
+    return false;
+  }
+  for (uint32_t& t : time) {
+    if (!r.U32(&t)) return false;
+  }
+  if (!r.Text(&job.printer) || !r.Text(&job.document) || !r.Text(&job.datatype) || job.id != id) return false;
+  job.hasDocument = hasDocument != 0;
+  WORD fields[8];
+  for (int i = 0; i < 4; ++i) {
+    fields[2 * i] = (WORD)(time[i] & 0xFFFF);
+    fields[2 * i + 1] = (WORD)(time[i] >> 16);
+  }
+  std::memcpy(&job.submitted, fields, sizeof(fields));
+  *out = job;
+  return true;
+}
+
+std::vector<DWORD> QueuedJobs(const WString& printer) {
+  std::vector<DWORD> ids;
+  DWORD highest = HighestJobId();
+  for (DWORD id = 1; id <= highest; ++id) {
+    JobData job;
+    if (LoadJob(id, &job) && EqualNoCase(job.printer, printer) && (job.status & JOB_STATUS_DELETED) == 0) {
+      ids.push_back(id);
+    }
+  }
+  return ids;
+}
+
+bool AppendSpoolBytes(DWORD id, const void* data, size_t size) {
+  return AppendFile(JobFilePath(id, "spl"), data, size);
+}
+
+bool AppendWriteEntry(DWORD id, const QzHostJobWrite& entry) {
+  std::vector<BYTE> out;
+  PutU32(&out, entry.requested);
+  PutU32(&out, entry.written);
+  PutU32(&out, entry.succeeded ? 1 : 0);
+  return AppendFile(JobFilePath(id, "wrl"), out.data(), out.size());
+}
+
+std::vector<QzHostJobWrite> LoadWriteEntries(DWORD id) {
+  std::vector<QzHostJobWrite> entries;
+  std::vector<BYTE> bytes;
+  if (!ReadWholeFile(JobFilePath(id, "wrl"), &bytes)) return entries;
+  Reader r(bytes);
+  for (size_t i = 0; i + 12 <= bytes.size(); i += 12) {
+    QzHostJobWrite w{};
+    uint32_t ok = 0;
+    r.U32(&w.requested);
+    r.U32(&w.written);
+    r.U32(&ok);
+    w.succeeded = ok != 0 ? TRUE : FALSE;
+    entries.push_back(w);
+  }
+  return entries;
+}
+
+}  // namespace qzspool

@@ -1,0 +1,129 @@
+// LoadLibrary, GetProcAddress, FreeLibrary, module names and handles.
+#include "module_fixture.h"
+
+#include "platform/wide.h"
+
+namespace {
+
+typedef HMODULE(WINAPI* SelfProc)();
+
+SelfProc GetSelf(HMODULE h) { return (SelfProc)(void (*)())GetProcAddress(h, "TestModuleSelf"); }
+
+TEST_F(ModuleTest, BareNameAndPathLoadTheSameModuleOnce) {
+  HMODULE byName = LoadLibraryW(WSTR("qztest"));
+  ASSERT_NE(byName, nullptr);
+  HMODULE byPath = LoadLibraryW(WSTR("c:\\windows\\system32\\SPOOL\\drivers\\x64\\3\\qztest.dll"));
+  EXPECT_EQ(byPath, byName);
+  EXPECT_EQ(DllMainLog(), "A");
+  EXPECT_EQ(GetModuleHandleW(WSTR("QZTEST.DLL")), byName);
+
+  SelfProc self = GetSelf(byName);
+  ASSERT_NE(self, nullptr);
+  EXPECT_EQ(self(), byName);  // DllMain got the module handle
+
+  EXPECT_TRUE(FreeLibrary(byName));
+  EXPECT_EQ(DllMainLog(), "A");
+  EXPECT_TRUE(FreeLibrary(byPath));
+  EXPECT_EQ(DllMainLog(), "AD");
+  SetLastError(0xdeadbeef);
+  EXPECT_FALSE(FreeLibrary(byName));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+  EXPECT_EQ(GetModuleHandleW(WSTR("QZTEST.DLL")), nullptr);
+
+  // Loading again attaches again.
+  HMODULE again = LoadLibraryW(WSTR("QZTEST.DLL"));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(DllMainLog(), "ADA");
+  EXPECT_TRUE(FreeLibrary(again));
+}
+
+TEST_F(ModuleTest, SystemDirectoryIsSearchedAfterTheDriverDirectory) {
+  ASSERT_TRUE(QzHostInstallModule(QZ_TESTMOD_PATH, WSTR("C:\\Windows\\System32\\OTHER.DLL")));
+  HMODULE h = LoadLibraryW(WSTR("other.dll"));
+  ASSERT_NE(h, nullptr);
+  WCHAR name[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(h, name, MAX_PATH), 0u);
+  EXPECT_EQ(std::u16string(name), U16("C:\\Windows\\System32\\OTHER.DLL"));
+  FreeLibrary(h);
+}
+
+TEST_F(ModuleTest, GetProcAddressFindsOnlyTheModulesOwnExports) {
+  HMODULE h = LoadLibraryW(WSTR("QZTEST"));
+  ASSERT_NE(h, nullptr);
+  EXPECT_NE(GetProcAddress(h, "DllMain"), nullptr);
+  struct {
+    const char* name;
+  } missing[] = {{"NoSuchExport"}, {"QzHostRegisterResources"}, {"SetLastError"}};
+  for (const auto& m : missing) {
+    SetLastError(0xdeadbeef);
+    EXPECT_EQ(GetProcAddress(h, m.name), nullptr) << m.name;
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_PROC_NOT_FOUND) << m.name;
+  }
+  FreeLibrary(h);
+}
+
+TEST_F(ModuleTest, GetModuleFileNameGivesTheWindowsPathAndTruncates) {
+  HMODULE h = LoadLibraryW(WSTR("qztest"));
+  ASSERT_NE(h, nullptr);
+  const std::u16string expected = U16("C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QZTEST.DLL");
+  WCHAR name[MAX_PATH];
+  SetLastError(0xdeadbeef);
+  EXPECT_EQ(GetModuleFileNameW(h, name, MAX_PATH), (DWORD)expected.size());
+  EXPECT_EQ(std::u16string(name), expected);
+
+  WCHAR small[6];
+  SetLastError(0xdeadbeef);
+  EXPECT_EQ(GetModuleFileNameW(h, small, 6), 6u);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(std::u16string(small), U16("C:\\Wi"));
+
+  char ansi[MAX_PATH];
+  EXPECT_EQ(GetModuleFileNameA(h, ansi, MAX_PATH), (DWORD)expected.size());
+  EXPECT_STREQ(ansi, "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QZTEST.DLL");
+  FreeLibrary(h);
+}
+
+TEST_F(ModuleTest, MissingAndBrokenModulesAreReported) {
+  SetLastError(0xdeadbeef);
+  EXPECT_EQ(LoadLibraryW(WSTR("NOPE.DLL")), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_MOD_NOT_FOUND);
+  SetLastError(0xdeadbeef);
+  EXPECT_EQ(LoadLibraryW(WSTR("relative\\QZTEST.DLL")), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_MOD_NOT_FOUND);
+
+  std::ofstream(root() + "/c/Windows/System32/BROKEN.DLL") << "not a shared object";
+  SetLastError(0xdeadbeef);
+  EXPECT_EQ(LoadLibraryW(WSTR("BROKEN")), nullptr);
+  EXPECT_EQ(GetLastError(), 193u);  // ERROR_BAD_EXE_FORMAT
+  EXPECT_EQ(QzHostLoadedModuleCount(), 0u);
+}
+
+void* ResolveBuiltin(const char* name) {
+  static int marker;
+  return std::string(name) == "CommonPropertySheetUIW" ? (void*)&marker : nullptr;
+}
+
+TEST_F(ModuleTest, BuiltinModulesAnswerThroughTheirResolver) {
+  ASSERT_TRUE(QzHostRegisterBuiltinModule(WSTR("compstui.dll"), ResolveBuiltin));
+  HMODULE h = LoadLibraryW(WSTR("COMPSTUI"));
+  ASSERT_NE(h, nullptr);
+  EXPECT_NE(GetProcAddress(h, "CommonPropertySheetUIW"), nullptr);
+  EXPECT_EQ(GetProcAddress(h, "Other"), nullptr);
+  EXPECT_TRUE(FreeLibrary(h));
+}
+
+TEST_F(ModuleTest, DataLoadsDoNotAttachAndKeepTheirOwnReference) {
+  HMODULE data = LoadLibraryExW(kDriverDirModule, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(DllMainLog(), "");
+  EXPECT_EQ(GetProcAddress(data, "DllMain"), nullptr);
+  HMODULE lib = LoadLibraryW(WSTR("QZTEST"));
+  ASSERT_NE(lib, nullptr);
+  EXPECT_EQ(DllMainLog(), "A");
+  EXPECT_TRUE(FreeLibrary(lib));
+  EXPECT_EQ(DllMainLog(), "AD");
+  EXPECT_NE(FindResourceW(data, MAKEINTRESOURCEW(6), MAKEINTRESOURCEW(260)), nullptr);
+  EXPECT_TRUE(FreeLibrary(data));
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+// qzjob's command line, exit codes and output, run in-process.
+#include "bmp_builder.h"
+#include "cli.h"
+#include "host_test.h"
+
+#include "platform/host_spooler.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+struct Outcome {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+class QzjobCli : public HostTest {
+ protected:
+  Outcome Run(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    int code = qzjob::QzjobMain(args, out, err);
+    return {code, out.str(), err.str()};
+  }
+  std::string WriteJob(const std::string& text) {
+    std::string path = root() + "/job.txt";
+    WriteFile(path, text);
+    return path;
+  }
+};
+
+TEST_F(QzjobCli, CommandLineMistakesExitWithTwo) {
+  std::string job = WriteJob("");
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{}, "no job file"},
+      {{job, job}, "more than one job file"},
+      {{job, "-o"}, "-o needs a value"},
+      {{job, "--frobnicate"}, "unknown option --frobnicate"},
+      {{root() + "/absent.txt"}, "cannot open the job file"},
+  };
+  for (const auto& c : cases) {
+    Outcome r = Run(c.args);
+    EXPECT_EQ(r.code, qzjob::kExitJobError) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(QzjobCli, JobFileErrorNamesFileAndLineAndExitsWithTwo) {
+  std::string job = WriteJob("document \"d\"\npage\nbitmap \"nothing.bmp\" 0 0\nendpage\nend\n");
+  Outcome r = Run({job, "--dump", "--root", root()});
+  EXPECT_EQ(r.code, qzjob::kExitJobError);
+  EXPECT_NE(r.err.find(job + ":3: cannot open"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_EQ(QzHostGetJobCount(), 0u) << "nothing may be printed for a job with errors";
+}
+
+TEST_F(QzjobCli, OutputFileHoldsTheSpooledBytesAndTheRootIsKept) {
+  std::string job = WriteJob("document \"one\"\npage\nendpage\nend\n");
+  std::string prn = root() + "/out.prn";
+  Outcome first = Run({job, "-o", prn, "--root", root(), "--driver", QZ_TEST_DRIVER});
+  ASSERT_EQ(first.code, 0) << first.err;
+
+  size_t needed = 0;
+  QzHostGetJobBytes(1, nullptr, 0, &needed);
+  std::string spooled(needed, '\0');
+  ASSERT_TRUE(QzHostGetJobBytes(1, spooled.data(), spooled.size(), &needed));
+  std::ifstream in(prn, std::ios::binary);
+  std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_FALSE(spooled.empty());
+  EXPECT_EQ(written, spooled);
+
+  // The same root again: the printer and driver are reused, the job is the second.
+  Outcome second = Run({job, "--dump", "--root", root()});
+  ASSERT_EQ(second.code, 0) << second.err;
+  EXPECT_EQ(second.out.rfind("job 2 \"one\" length=" + std::to_string(spooled.size()) + "\n", 0), 0u) << second.out;
+  EXPECT_NE(second.out.find("packet '3'"), std::string::npos);
+}
+
+TEST_F(QzjobCli, WithoutRootTheJobRunsOnATemporaryMachine) {
+  std::string job = WriteJob("document \"elsewhere\"\npage\nendpage\nend\n");
+  Outcome r = Run({job, "--driver", QZ_TEST_DRIVER});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "job 1 printed\n");
+  EXPECT_STREQ(QzHostGetRoot(), root().c_str()) << "the caller's root is restored";
+  EXPECT_EQ(QzHostGetJobCount(), 0u);
+}
+
+TEST_F(QzjobCli, AFailingDdiCallIsNamedAndExitsWithOne) {
+  WriteFile(root() + "/b.bmp", BuildBmp(BmpSpec()));
+  std::string job = WriteJob(
+      "document \"d\"\n"              // 1
+      "escape passthrough \"x\"\n"    // 2
+      "page\n"                        // 3
+      "bitmap \"b.bmp\" 0 0\n"        // 4
+      "bitmap \"b.bmp\" 0 0 16 16\n"  // 5
+      "endpage\n"                     // 6
+      "end\n");                       // 7
+  const struct {
+    const char* call;
+    const char* message;
+  } cases[] = {
+      {"", nullptr},
+      {"DrvEnableDriver", "DrvEnableDriver failed (error 31)"},
+      {"DrvEnablePDEV", "DrvEnablePDEV failed (error 31)"},
+      {"DrvEnableSurface", "DrvEnableSurface failed (error 31)"},
+      {"DrvStartDoc", "line 1: DrvStartDoc failed (error 31)"},
+      {"DrvEscape", "line 2: DrvEscape(PASSTHROUGH) failed (error 31)"},
+      {"DrvStartPage", "line 3: DrvStartPage failed (error 31)"},
+      {"DrvBitBlt", "line 4: DrvBitBlt failed (error 31)"},
+      {"DrvStretchBlt", "line 5: DrvStretchBlt failed (error 31)"},
+      {"DrvSendPage", "line 6: DrvSendPage failed (error 31)"},
+      {"DrvEndDoc", "line 7: DrvEndDoc failed (error 31)"},
+  };
+  for (const auto& c : cases) {
+    setenv("QZ_FAKE_DRIVER_FAIL", c.call, 1);
+    Outcome r = Run({job, "--root", root(), "--driver", QZ_FAKE_DRIVER});
+    if (c.message == nullptr) {
+      EXPECT_EQ(r.code, 0) << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.code, qzjob::kExitCallFailed) << c.call;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.call << ": " << r.err;
+  }
+  unsetenv("QZ_FAKE_DRIVER_FAIL");
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+// qzjob JOBFILE [-o OUT] [--dump] [--root DIR] [--driver PATH]
+#include "cli.h"
+
+#include "decode.h"
+#include "job_file.h"
+#include "job_run.h"
+
+#include "platform/host.h"
+#include "platform/host_spooler.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace qzjob {
+namespace {
+
+const char kUsage[] =
+    "usage: qzjob JOBFILE [-o OUT] [--dump] [--root DIR] [--driver PATH]\n"
+    "  -o OUT         write the job's bytes as WritePrinter received them\n"
+    "  --dump         print the bytes decoded, one line per packet and command\n"
+    "  --root DIR     host root to print on (default: a fresh temporary one)\n"
+    "  --driver PATH  QZ907R driver module to install into the host root\n";
+
+struct Options {
+  std::string jobFile;
+  std::string outFile;
+  bool dump = false;
+  std::string root;
+  std::string driver;
+};
+
+bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    bool takesValue = a == "-o" || a == "--root" || a == "--driver";
+    if (takesValue && i + 1 >= args.size()) {
+      error = a + " needs a value";
+      return false;
+    }
+    if (a == "-o") {
+      o.outFile = args[++i];
+    } else if (a == "--root") {
+      o.root = args[++i];
+    } else if (a == "--driver") {
+      o.driver = args[++i];
+    } else if (a == "--dump") {
+      o.dump = true;
+    } else if (!a.empty() && a[0] == '-') {
+      error = "unknown option " + a;
+      return false;
+    } else if (o.jobFile.empty()) {
+      o.jobFile = a;
+    } else {
+      error = "more than one job file";
+      return false;
+    }
+  }
+  if (o.jobFile.empty()) {
+    error = "no job file";
+    return false;
+  }
+  return true;
+}
+
+// Switches the host to a root for the run and back to the previous one after;
+// a temporary root is removed again.
+class RootScope {
+ public:
+  RootScope() : previous_(QzHostGetRoot()) {}
+  ~RootScope() {
+    if (!entered_) return;
+    QzHostSetRoot(previous_.c_str());
+    if (!temporary_.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(temporary_, ec);
+    }
+  }
+  bool Enter(const std::string& root) {
+    std::string dir = root;
+    if (dir.empty()) {
+      std::error_code ec;
+      std::string pattern = (std::filesystem::temp_directory_path(ec) / "qzjob-XXXXXX").string();
+      if (ec || mkdtemp(pattern.data()) == nullptr) return false;
+      dir = temporary_ = pattern;
+    }
+    QzHostSetRoot(dir.c_str());
+    entered_ = true;
+    return true;
+  }
+
+ private:
+  std::string previous_;
+  std::string temporary_;
+  bool entered_ = false;
+};
+
+// A UTF-8 text in quotes, with '"', '\' and control characters escaped.
+std::string QuoteUtf8(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if ((unsigned char)c < 0x20) {
+      out += qzdecode::QuoteBytes((const uint8_t*)&c, 1).substr(1, 4);
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+int QzjobMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Options options;
+  std::string error;
+  if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
+    out << kUsage;
+    return kExitOk;
+  }
+  if (!ParseArgs(args, options, error)) {
+    err << "qzjob: " << error << "\n" << kUsage;
+    return kExitJobError;
+  }
+
+  JobFile job;
+  JobError jobError;
+  if (!ParseJobFile(options.jobFile, job, jobError)) {
+    err << "qzjob: " << options.jobFile;
+    if (jobError.line > 0) err << ":" << jobError.line;
+    err << ": " << jobError.message << "\n";
+    return kExitJobError;
+  }
+
+  RootScope root;
+  if (!root.Enter(options.root)) {
+    err << "qzjob: cannot make a temporary host root\n";
+    return kExitCallFailed;
+  }
+  RunOptions runOptions;
+  runOptions.driverPath = options.driver;
+  RunResult result;
+  if (!RunJob(job, runOptions, result)) {
+    err << "qzjob: " << options.jobFile << ": " << result.failure << "\n";
+    return kExitCallFailed;
+  }
+
+  std::string all;
+  for (DWORD id : result.jobIds) {
+    std::string bytes;
+    if (!ReadJobBytes(id, bytes)) {
+      err << "qzjob: cannot read the spool file of job " << id << "\n";
+      return kExitCallFailed;
+    }
+    if (options.dump) {
+      QzHostJobState state = {};
+      std::u16string name;
+      if (QzHostGetJobState(id, &state)) name = state.document;
+      out << "job " << id << " " << QuoteUtf8(Utf16ToUtf8(name)) << " length=" << bytes.size() << "\n";
+      out << qzdecode::DecodeStreamText(bytes);
+    }
+    all += bytes;
+  }
+  if (!options.outFile.empty()) {
+    std::ofstream file(options.outFile, std::ios::binary | std::ios::trunc);
+    file.write(all.data(), (std::streamsize)all.size());
+    file.close();
+    if (!file) {
+      err << "qzjob: cannot write \"" << options.outFile << "\"\n";
+      return kExitCallFailed;
+    }
+  }
+  if (!options.dump && options.outFile.empty()) {
+    for (DWORD id : result.jobIds) out << "job " << id << " printed\n";
+  }
+  return kExitOk;
+}
+
+}  // namespace qzjob

@@ -1,0 +1,44 @@
+// The fields a job file may set in the job's DriverDevMode: the public DEVMODEW
+// fields by their DEVMODEW names, the private fields by their record names
+// (FreePaper.LabelWidth, ColorAdjust.caContrast, Reserved506[2] ...).
+#pragma once
+
+#include "settings/records.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qzjob {
+
+enum class FieldType { Int16, UInt16, Int32, UInt32, Text };
+
+struct DevModeField {
+  const char* name;
+  uint32_t offset;  // from the start of the DriverDevMode
+  FieldType type;
+  uint32_t chars;  // Text: capacity in WCHARs, terminator included
+  DWORD dmBit;     // the dmFields bit that announces a public field, or 0
+};
+
+// NULL when the name is not a field.
+const DevModeField* FindDevModeField(const std::string& name);
+const std::vector<DevModeField>& DevModeFields();
+
+struct DevModeAssignment {
+  const DevModeField* field = nullptr;
+  long long number = 0;
+  std::u16string text;
+};
+
+// Checks that a number fits the field; false with a reason otherwise.
+bool CheckDevModeNumber(const DevModeField& field, long long value, std::string& error);
+// Checks that a text fits the field.
+bool CheckDevModeText(const DevModeField& field, const std::u16string& value, std::string& error);
+
+// Writes the assignments in order. Setting a public field also sets its
+// dmFields bit, as an application does; a dmFields assignment replaces the
+// whole word at its place in the order.
+void ApplyDevModeAssignments(DriverDevMode& devmode, const std::vector<DevModeAssignment>& assignments);
+
+}  // namespace qzjob

@@ -1,0 +1,236 @@
+// The run of one job file: machine set-up, then the documents through the
+// GDI front end of the host.
+#include "job_run.h"
+
+#include "platform/host.h"
+#include "platform/host_frontend.h"
+#include "platform/host_modules.h"
+#include "platform/host_spooler.h"
+#include "platform/kernel.h"
+#include "platform/registry.h"
+#include "platform/spool.h"
+#include "settings/settings.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <vector>
+
+namespace qzjob {
+namespace {
+
+const WCHAR kDriverName[] = u"KOVA QZ907R";
+const WCHAR kDriverModulePath[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QZ907R.DLL";
+const WCHAR kPort[] = u"QZUSB001:";
+
+#ifdef QZJOB_DEFAULT_DRIVER
+const char kDefaultDriver[] = QZJOB_DEFAULT_DRIVER;
+#else
+const char kDefaultDriver[] = "";
+#endif
+
+std::string CallFailed(const char* call) {
+  return std::string(call) + " failed (error " + std::to_string(GetLastError()) + ")";
+}
+
+bool ModuleInstalled() {
+  char path[4096];
+  struct stat st;
+  return QzHostMapPath(kDriverModulePath, path, sizeof path) && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool InstallDriverModule(const RunOptions& options, std::string& failure) {
+  std::string source = options.driverPath;
+  if (source.empty()) {
+    if (ModuleInstalled()) return true;
+    source = kDefaultDriver;
+  }
+  if (source.empty()) {
+    failure = "the host root holds no QZ907R.DLL: give --driver PATH";
+    return false;
+  }
+  if (!QzHostInstallModule(source.c_str(), kDriverModulePath)) {
+    failure = "QzHostInstallModule(\"" + source + "\") failed (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  return true;
+}
+
+// Creates the printer (and its driver) unless the machine has it already.
+bool EnsurePrinter(const std::u16string& printer, std::string& failure) {
+  HANDLE h = nullptr;
+  if (OpenPrinterW((LPWSTR)printer.c_str(), &h, nullptr)) {
+    ClosePrinter(h);
+    return true;
+  }
+  QzHostDriverRecord driver = {};
+  driver.name = kDriverName;
+  driver.version = 3;
+  driver.driverFile = u"QZ907R.DLL";
+  driver.dataFile = u"QZ907R.DLL";
+  driver.configFile = u"QZ907R1.DLL";
+  driver.helpFile = u"QZ907R.hlp";
+  driver.defaultDataType = u"RAW";
+  if (!QzHostAddPrinterDriver(&driver)) {
+    failure = CallFailed("QzHostAddPrinterDriver");
+    return false;
+  }
+  if (!QzHostAddPrinter(printer.c_str(), kDriverName, kPort, nullptr)) {
+    failure = CallFailed("QzHostAddPrinter");
+    return false;
+  }
+  return true;
+}
+
+bool WriteRegistryValues(const JobFile& job, std::string& failure) {
+  if (job.registry.empty()) return true;
+  PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
+  HANDLE h = nullptr;
+  if (!OpenPrinterW((LPWSTR)job.printer.c_str(), &h, &defaults)) {
+    failure = CallFailed("OpenPrinterW");
+    return false;
+  }
+  for (const RegistryValue& v : job.registry) {
+    DWORD value = v.value;
+    DWORD rc = SetPrinterDataW(h, (LPWSTR)v.name.c_str(), REG_DWORD, (LPBYTE)&value, sizeof value);
+    if (rc != ERROR_SUCCESS) {
+      failure = "SetPrinterDataW failed (error " + std::to_string(rc) + ")";
+      ClosePrinter(h);
+      return false;
+    }
+  }
+  ClosePrinter(h);
+  return true;
+}
+
+// The printer's settings as an application gets them, then the job's fields.
+bool BuildDevMode(const JobFile& job, DriverDevMode& devmode, std::string& failure) {
+  HANDLE h = nullptr;
+  if (!OpenPrinterW((LPWSTR)job.printer.c_str(), &h, nullptr)) {
+    failure = CallFailed("OpenPrinterW");
+    return false;
+  }
+  DriverSettings* settings = new DriverSettings();
+  BOOL ok = GetDriverSettings(settings, nullptr, h, job.printer.c_str());
+  if (!ok) {
+    failure = CallFailed("GetDriverSettings");
+  } else {
+    devmode = settings->DevMode;
+    ApplyDevModeAssignments(devmode, job.devmode);
+  }
+  delete settings;
+  ClosePrinter(h);
+  return ok != FALSE;
+}
+
+bool Fail(const qzhost::GdiFrontEnd& gdi, int line, RunResult& result) {
+  result.failure = "line " + std::to_string(line) + ": " + gdi.FailureText();
+  return false;
+}
+
+bool PlayActions(const JobFile& job, qzhost::GdiFrontEnd& gdi, RunResult& result) {
+  for (const JobAction& a : job.actions) {
+    switch (a.kind) {
+      case ActionKind::StartDoc:
+        if (!gdi.StartDoc(a.name.c_str())) return Fail(gdi, a.line, result);
+        result.jobIds.push_back(gdi.JobId());
+        break;
+      case ActionKind::StartPage:
+        if (!gdi.StartPage()) return Fail(gdi, a.line, result);
+        break;
+      case ActionKind::EndPage:
+        if (!gdi.EndPage()) return Fail(gdi, a.line, result);
+        break;
+      case ActionKind::EndDoc:
+        if (!gdi.EndDoc()) return Fail(gdi, a.line, result);
+        break;
+      case ActionKind::Bitmap: {
+        qzhost::FrontEndBitmap image;
+        image.width = a.image.width;
+        image.height = a.image.height;
+        image.format = a.image.bitsPerPixel == 1 ? BMF_1BPP : a.image.bitsPerPixel == 8 ? BMF_8BPP : BMF_24BPP;
+        image.topDown = a.image.topDown;
+        image.stride = (LONG)a.image.stride;
+        image.bits = a.image.bits.data();
+        image.colors = (const ULONG*)a.image.colors.data();
+        image.colorCount = (ULONG)a.image.colors.size();
+        RECTL dest = {a.left, a.top, a.right, a.bottom};
+        if (!gdi.DrawBitmap(image, dest)) return Fail(gdi, a.line, result);
+        break;
+      }
+      case ActionKind::Passthrough: {
+        // The escape's data starts with its byte count as a WORD.
+        std::string input(2, '\0');
+        size_t n = a.bytes.size() > 0xFFFF ? 0xFFFF : a.bytes.size();
+        input[0] = (char)(n & 0xFF);
+        input[1] = (char)(n >> 8);
+        input += a.bytes;
+        ULONG rc = gdi.Escape(PASSTHROUGH, (ULONG)input.size(), input.data(), 0, nullptr);
+        if (rc == 0 || rc == DDI_ERROR) {
+          result.failure = "line " + std::to_string(a.line) + ": " + CallFailed("DrvEscape(PASSTHROUGH)");
+          return false;
+        }
+        break;
+      }
+      case ActionKind::SetCopyCount: {
+        DWORD count = (DWORD)a.number;
+        DWORD answer = 0;
+        ULONG rc = gdi.Escape(SETCOPYCOUNT, sizeof count, &count, sizeof answer, &answer);
+        if (rc == 0 || rc == DDI_ERROR) {
+          result.failure = "line " + std::to_string(a.line) + ": " + CallFailed("DrvEscape(SETCOPYCOUNT)");
+          return false;
+        }
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool RunJob(const JobFile& job, const RunOptions& options, RunResult& result) {
+  result = RunResult();
+  if (!InstallDriverModule(options, result.failure) || !EnsurePrinter(job.printer, result.failure) ||
+      !WriteRegistryValues(job, result.failure)) {
+    return false;
+  }
+  // A job may set dmSize and dmDriverExtra to anything: the buffer holds as
+  // many bytes as they announce, zeros after the record, so the DEVMODE can be
+  // copied by its own sizes without reading past it.
+  std::vector<BYTE> devmodeBuffer;
+  if (job.hasDevMode) {
+    DriverDevMode devmode = {};
+    if (!BuildDevMode(job, devmode, result.failure)) return false;
+    size_t announced = (size_t)devmode.dm.dmSize + devmode.dm.dmDriverExtra;
+    devmodeBuffer.assign(announced > sizeof devmode ? announced : sizeof devmode, 0);
+    std::memcpy(devmodeBuffer.data(), &devmode, sizeof devmode);
+  }
+
+  bool ok = true;
+  {
+    qzhost::GdiFrontEnd gdi;
+    if (!gdi.LoadPrinterDriver(job.printer.c_str()) ||
+        !gdi.EnableDevice(job.printer.c_str(),
+                          devmodeBuffer.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmodeBuffer.data()))) {
+      result.failure = gdi.FailureText();
+      ok = false;
+    } else if (!PlayActions(job, gdi, result)) {
+      ok = false;
+    } else if (!gdi.DisableDevice()) {
+      result.failure = gdi.FailureText();
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+bool ReadJobBytes(DWORD jobId, std::string& bytes) {
+  size_t needed = 0;
+  if (!QzHostGetJobBytes(jobId, nullptr, 0, &needed) && GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
+  bytes.assign(needed, '\0');
+  if (needed == 0) return true;
+  return QzHostGetJobBytes(jobId, bytes.data(), bytes.size(), &needed) && needed == bytes.size();
+}
+
+}  // namespace qzjob
