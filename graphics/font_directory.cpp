@@ -15,7 +15,8 @@ namespace {
 
 constexpr uint64_t kDirectoryHeaderSize = sizeof(FontDirectory);
 constexpr uint32_t kTrueTypeSlots = 2;
-constexpr uint64_t kTrueTypeDirectorySize = kDirectoryHeaderSize + 8 * kTrueTypeSlots + kTrueTypeSlots * kTrueTypeEntrySize;
+constexpr uint64_t kTrueTypeDirectorySize =
+    kDirectoryHeaderSize + 8 * kTrueTypeSlots + kTrueTypeSlots * kTrueTypeEntrySize;
 static_assert(kTrueTypeDirectorySize == 390);
 // The most codes a download font's chunks can hold (a positive 16-bit chunk
 // count of 4,000 codes each); a larger count can never be read in full.
@@ -190,8 +191,7 @@ bool SizeFontDirectory(FontManager* fm, DirectoryPlan* plan) {
   plan->slots = n;
   plan->downloadFonts = s;
   plan->size = kDirectoryHeaderSize + 8 * (uint64_t)n + kBuiltinEntrySize * (uint64_t)s + kBuiltinEntrySize * b +
-               sizeof(CodeListEntry) * codes + kBarcodeEntrySize * r + kDecorationEntrySize * d +
-               kControlEntrySize * k;
+               sizeof(CodeListEntry) * codes + kBarcodeEntrySize * r + kDecorationEntrySize * d + kControlEntrySize * k;
   fm->Directory = AllocDirectory(n, plan->size);
   if (fm->Directory == nullptr) return false;
   fm->TrueTypeDir = AllocDirectory(kTrueTypeSlots, kTrueTypeDirectorySize);
@@ -362,8 +362,8 @@ bool AddDownloadFont(FontManager* fm, EntryWriter* w, int d, bool* added) {
   if (record.Kind == 1) {
     face.Class = kFacePerCharacter;
   } else {
-    face.Class = record.VerticalForm != 0 ? (kFaceDownloadVertical | kFaceDownload)
-                                          : (kFaceDownloadHorizontal | kFaceDownload);
+    face.Class =
+        record.VerticalForm != 0 ? (kFaceDownloadVertical | kFaceDownload) : (kFaceDownloadHorizontal | kFaceDownload);
   }
   face.CodeCount = n;
   char code[4] = {'R', 'F', record.Code[0], record.Code[1]};
@@ -492,8 +492,8 @@ bool LoadFontRecords(FontManager* fm, int phase) {
   fm->DecorationCount = (int16_t)decorations;
   fm->BarcodeCount = (int16_t)barcodes;
   if (decorations + barcodes == 0) return true;
-  const int loaded = LoadRegisteredFonts(fm->hPrinter, fm->PrinterName, decorations, barcodes, fm->DecorationFonts,
-                                         fm->BarcodeFonts);
+  const int loaded =
+      LoadRegisteredFonts(fm->hPrinter, fm->PrinterName, decorations, barcodes, fm->DecorationFonts, fm->BarcodeFonts);
   if (loaded != decorations + barcodes) {
     LoadFontRecords(fm, 2);
     fm->DecorationCount = 0;

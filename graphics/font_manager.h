@@ -212,9 +212,9 @@ static_assert(sizeof(TextRunBlock) == 102642);
 struct FaceItem {
   uint32_t Valid;
   uint32_t Reserved;
-  IFIMETRICS* Ifi;    // NULL when its allocation failed
-  XFORML Transform;   // the last font transform obtained for the item
-  int16_t EmSize;     // the em the text capture last used
+  IFIMETRICS* Ifi;      // NULL when its allocation failed
+  XFORML Transform;     // the last font transform obtained for the item
+  int16_t EmSize;       // the em the text capture last used
   int16_t Widths[256];  // advances in font units by single-byte code
   uint16_t FaceIndex;
 };

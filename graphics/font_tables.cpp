@@ -45,14 +45,40 @@ constexpr FaceMetrics Metrics(int16_t id, int16_t resolution, uint8_t pitch, uin
 // shape scaled so that "A" gets the face's own width.
 constexpr uint16_t RelativeWidth(int c) {
   switch (c) {
-    case 'i': case 'j': case 'l': case '\'': case '|': case '.': case ',': case ':': case ';': case '!':
+    case 'i':
+    case 'j':
+    case 'l':
+    case '\'':
+    case '|':
+    case '.':
+    case ',':
+    case ':':
+    case ';':
+    case '!':
       return 250;
-    case 'f': case 't': case 'r': case 'I': case '(': case ')': case '[': case ']': case '{': case '}':
-    case '-': case '`': case '/': case '\\': case '"': case '*':
+    case 'f':
+    case 't':
+    case 'r':
+    case 'I':
+    case '(':
+    case ')':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case '-':
+    case '`':
+    case '/':
+    case '\\':
+    case '"':
+    case '*':
       return 350;
-    case 'm': case 'w':
+    case 'm':
+    case 'w':
       return 800;
-    case 'M': case 'W': case '%':
+    case 'M':
+    case 'W':
+    case '%':
       return 880;
     case '@':
       return 950;
@@ -128,38 +154,22 @@ const FaceRecord ControlFaceTable[] = {
 const FaceRecord DefaultFaceRecord = Row(0, 1, WSTR(""), 0, "", "");
 
 const FaceMetrics BuiltinMetricsTable[] = {
-    Metrics(1, 0, 2, 128, 54, 192, 246, 150, 300, 0xDF, 0),
-    Metrics(2, 0, 2, 128, 0, 7, 9, 5, 10, 0xDF, 0),
-    Metrics(3, 0, 2, 128, 0, 13, 17, 10, 20, 0xDF, 0),
-    Metrics(4, 0, 2, 128, 2, 19, 22, 17, 34, 0xDF, 0),
-    Metrics(5, 0, 2, 128, 1, 37, 47, 26, 52, 0xDF, 0),
-    Metrics(6, 0, 2, 128, 6, 34, 42, 26, 52, 0xDF, 0),
-    Metrics(7, 0, 1, 128, 54, 192, 246, 162, 300, 0xDF, 0),
-    Metrics(8, 0, 1, 128, 0, 7, 9, 5, 10, 0xDF, 0),
-    Metrics(9, 0, 1, 128, 0, 13, 17, 17, 20, 0xDF, 0),
-    Metrics(10, 0, 1, 128, 2, 19, 22, 24, 34, 0xDF, 0),
-    Metrics(11, 0, 1, 128, 1, 37, 47, 48, 52, 0xDF, 0),
-    Metrics(12, 0, 1, 128, 6, 34, 42, 48, 52, 0xDF, 0),
-    Metrics(13, 200, 1, 0, 0, 21, 22, 15, 15, 0x5C, 0),
-    Metrics(13, 300, 1, 0, 0, 32, 33, 22, 22, 0x5C, 0),
-    Metrics(14, 200, 1, 0, 0, 23, 24, 20, 20, 0x5C, 0),
-    Metrics(14, 300, 1, 0, 0, 35, 36, 30, 30, 0x5C, 0),
-    Metrics(15, 0, 1, 128, 0, 14, 16, 8, 16, 0xDF, 1),
-    Metrics(20, 0, 1, 128, 0, 14, 16, 8, 16, 0xDF, 1),
-    Metrics(25, 0, 1, 128, 0, 14, 16, 8, 16, 0xDF, 1),
-    Metrics(16, 0, 1, 128, 0, 22, 22, 11, 22, 0xDF, 1),
-    Metrics(21, 0, 1, 128, 0, 22, 22, 11, 22, 0xDF, 1),
-    Metrics(26, 0, 1, 128, 0, 22, 22, 11, 22, 0xDF, 1),
-    Metrics(17, 0, 1, 128, 1, 20, 23, 12, 24, 0xDF, 1),
-    Metrics(22, 0, 1, 128, 1, 20, 23, 12, 24, 0xDF, 1),
-    Metrics(27, 0, 1, 128, 1, 20, 23, 12, 24, 0xDF, 1),
-    Metrics(18, 0, 1, 128, 1, 32, 32, 16, 32, 0xDF, 1),
-    Metrics(23, 0, 1, 128, 1, 32, 32, 16, 32, 0xDF, 1),
-    Metrics(28, 0, 1, 128, 1, 32, 32, 16, 32, 0xDF, 1),
-    Metrics(19, 0, 1, 128, 1, 40, 40, 20, 40, 0xDF, 1),
-    Metrics(24, 0, 1, 128, 1, 40, 40, 20, 40, 0xDF, 1),
-    Metrics(29, 0, 1, 128, 1, 40, 40, 20, 40, 0xDF, 1),
-    Metrics(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+    Metrics(1, 0, 2, 128, 54, 192, 246, 150, 300, 0xDF, 0), Metrics(2, 0, 2, 128, 0, 7, 9, 5, 10, 0xDF, 0),
+    Metrics(3, 0, 2, 128, 0, 13, 17, 10, 20, 0xDF, 0),      Metrics(4, 0, 2, 128, 2, 19, 22, 17, 34, 0xDF, 0),
+    Metrics(5, 0, 2, 128, 1, 37, 47, 26, 52, 0xDF, 0),      Metrics(6, 0, 2, 128, 6, 34, 42, 26, 52, 0xDF, 0),
+    Metrics(7, 0, 1, 128, 54, 192, 246, 162, 300, 0xDF, 0), Metrics(8, 0, 1, 128, 0, 7, 9, 5, 10, 0xDF, 0),
+    Metrics(9, 0, 1, 128, 0, 13, 17, 17, 20, 0xDF, 0),      Metrics(10, 0, 1, 128, 2, 19, 22, 24, 34, 0xDF, 0),
+    Metrics(11, 0, 1, 128, 1, 37, 47, 48, 52, 0xDF, 0),     Metrics(12, 0, 1, 128, 6, 34, 42, 48, 52, 0xDF, 0),
+    Metrics(13, 200, 1, 0, 0, 21, 22, 15, 15, 0x5C, 0),     Metrics(13, 300, 1, 0, 0, 32, 33, 22, 22, 0x5C, 0),
+    Metrics(14, 200, 1, 0, 0, 23, 24, 20, 20, 0x5C, 0),     Metrics(14, 300, 1, 0, 0, 35, 36, 30, 30, 0x5C, 0),
+    Metrics(15, 0, 1, 128, 0, 14, 16, 8, 16, 0xDF, 1),      Metrics(20, 0, 1, 128, 0, 14, 16, 8, 16, 0xDF, 1),
+    Metrics(25, 0, 1, 128, 0, 14, 16, 8, 16, 0xDF, 1),      Metrics(16, 0, 1, 128, 0, 22, 22, 11, 22, 0xDF, 1),
+    Metrics(21, 0, 1, 128, 0, 22, 22, 11, 22, 0xDF, 1),     Metrics(26, 0, 1, 128, 0, 22, 22, 11, 22, 0xDF, 1),
+    Metrics(17, 0, 1, 128, 1, 20, 23, 12, 24, 0xDF, 1),     Metrics(22, 0, 1, 128, 1, 20, 23, 12, 24, 0xDF, 1),
+    Metrics(27, 0, 1, 128, 1, 20, 23, 12, 24, 0xDF, 1),     Metrics(18, 0, 1, 128, 1, 32, 32, 16, 32, 0xDF, 1),
+    Metrics(23, 0, 1, 128, 1, 32, 32, 16, 32, 0xDF, 1),     Metrics(28, 0, 1, 128, 1, 32, 32, 16, 32, 0xDF, 1),
+    Metrics(19, 0, 1, 128, 1, 40, 40, 20, 40, 0xDF, 1),     Metrics(24, 0, 1, 128, 1, 40, 40, 20, 40, 0xDF, 1),
+    Metrics(29, 0, 1, 128, 1, 40, 40, 20, 40, 0xDF, 1),     Metrics(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
 };
 
 const FaceMetrics DefaultFaceMetrics = [] {
@@ -183,9 +193,9 @@ const WidthTable BuiltinWidthTable[] = {
 };
 
 const DecorationSize DecorationSizeDots[] = {
-    {1, 5, 9},       {2, 17, 17},     {4, 48, 48},     {8, 15, 22},     {16, 22, 33},     {32, 20, 24},
-    {64, 30, 36},    {128, 16, 16},   {256, 24, 24},   {512, 22, 22},   {1024, 50, 50},   {2048, 44, 66},
-    {4096, 60, 72},  {8192, 32, 32},  {16384, 40, 40}, {0, 0, 0},
+    {1, 5, 9},      {2, 17, 17},    {4, 48, 48},     {8, 15, 22},   {16, 22, 33},   {32, 20, 24},
+    {64, 30, 36},   {128, 16, 16},  {256, 24, 24},   {512, 22, 22}, {1024, 50, 50}, {2048, 44, 66},
+    {4096, 60, 72}, {8192, 32, 32}, {16384, 40, 40}, {0, 0, 0},
 };
 
 void MakeFaceMetrics(FaceMetrics* out, int faceId, int headDensity) {

@@ -80,7 +80,10 @@ HSURF APIENTRY EnableSurface(DHPDEV dhpdev) {
   FakePdev* pdev = reinterpret_cast<FakePdev*>(dhpdev);
   SIZEL size = {64, 64};
   HSURF hsurf = reinterpret_cast<HSURF>(EngCreateBitmap(size, 8, BMF_1BPP, BMF_TOPDOWN, nullptr));
-  if (hsurf == nullptr || !EngAssociateSurface(hsurf, pdev->hdev, HOOK_BITBLT | HOOK_STRETCHBLT)) return nullptr;
+  // QZ_FAKE_DRIVER_HOOKS (a number) replaces the hooks, to see the engine take over.
+  const char* hooks = std::getenv("QZ_FAKE_DRIVER_HOOKS");
+  FLONG flHooks = hooks != nullptr ? (FLONG)std::strtoul(hooks, nullptr, 0) : (HOOK_BITBLT | HOOK_STRETCHBLT);
+  if (hsurf == nullptr || !EngAssociateSurface(hsurf, pdev->hdev, flHooks)) return nullptr;
   pdev->hsurf = hsurf;
   return hsurf;
 }

@@ -41,22 +41,31 @@ TEST_F(FrontEndOrder, DriverCallsFollowGdiOrderAndClipToThePage) {
   std::ostringstream out, err;
   ASSERT_EQ(qzjob::QzjobMain({root() + "/job.txt", "--root", root()}, out, err), 0) << err.str();
 
-  EXPECT_EQ(std::string(trace()),
-            "DrvEnablePDEV devmode=520 printer=open\n"
-            "DrvCompletePDEV\n"
-            "DrvEnableSurface\n"
-            "DrvStartDoc job=1 pages=0 spooling\n"
-            "DrvEscape 17 in=4\n"
-            "DrvStartPage job=1 pages=1 spooling\n"
-            "DrvBitBlt to=10,20,18,28 from=0,0 clip=0 rop=52428\n"
-            "DrvBitBlt to=60,60,64,64 from=0,0 clip=0 rop=52428\n"
-            "DrvBitBlt to=0,0,4,8 from=4,0 clip=0 rop=52428\n"
-            "DrvStretchBlt to=0,0,16,16 clip=0 mode=3\n"
-            "DrvStretchBlt to=56,0,72,16 clip=1 mode=3\n"
-            "DrvSendPage job=1 pages=1 spooling\n"
-            "DrvEndDoc job=1 pages=1 spooling\n"
-            "DrvDisableSurface\n"
-            "DrvDisablePDEV\n");
+  // The calls around the drawing, for the n-th job of the machine.
+  auto start = [](int n) {
+    std::string job = " job=" + std::to_string(n);
+    return "DrvEnablePDEV devmode=520 printer=open\nDrvCompletePDEV\nDrvEnableSurface\nDrvStartDoc" + job +
+           " pages=0 spooling\nDrvEscape 17 in=4\nDrvStartPage" + job + " pages=1 spooling\n";
+  };
+  auto end = [](int n) {
+    std::string job = " job=" + std::to_string(n);
+    return "DrvSendPage" + job + " pages=1 spooling\nDrvEndDoc" + job +
+           " pages=1 spooling\nDrvDisableSurface\nDrvDisablePDEV\n";
+  };
+  EXPECT_EQ(std::string(trace()), start(1) +
+                                      "DrvBitBlt to=10,20,18,28 from=0,0 clip=0 rop=52428\n"
+                                      "DrvBitBlt to=60,60,64,64 from=0,0 clip=0 rop=52428\n"
+                                      "DrvBitBlt to=0,0,4,8 from=4,0 clip=0 rop=52428\n"
+                                      "DrvStretchBlt to=0,0,16,16 clip=0 mode=3\n"
+                                      "DrvStretchBlt to=56,0,72,16 clip=1 mode=3\n" +
+                                      end(1));
+
+  // A surface that hooks nothing gets its drawing from the engine, not the driver.
+  setenv("QZ_FAKE_DRIVER_HOOKS", "0", 1);
+  int code = qzjob::QzjobMain({root() + "/job.txt", "--root", root()}, out, err);
+  unsetenv("QZ_FAKE_DRIVER_HOOKS");
+  ASSERT_EQ(code, 0) << err.str();
+  EXPECT_EQ(std::string(trace()), start(2) + end(2));
   FreeLibrary(module);
 }
 

@@ -68,10 +68,12 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
 // a temporary root is removed again.
 class RootScope {
  public:
-  RootScope() : previous_(QzHostGetRoot()) {}
+  explicit RootScope(bool restore) : restore_(restore) {
+    if (restore_) previous_ = QzHostGetRoot();
+  }
   ~RootScope() {
     if (!entered_) return;
-    QzHostSetRoot(previous_.c_str());
+    if (restore_) QzHostSetRoot(previous_.c_str());
     if (!temporary_.empty()) {
       std::error_code ec;
       std::filesystem::remove_all(temporary_, ec);
@@ -91,6 +93,7 @@ class RootScope {
   }
 
  private:
+  bool restore_;
   std::string previous_;
   std::string temporary_;
   bool entered_ = false;
@@ -114,7 +117,7 @@ std::string QuoteUtf8(const std::string& text) {
 
 }  // namespace
 
-int QzjobMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int QzjobMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool restoreRoot) {
   Options options;
   std::string error;
   if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
@@ -135,7 +138,7 @@ int QzjobMain(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return kExitJobError;
   }
 
-  RootScope root;
+  RootScope root(restoreRoot);
   if (!root.Enter(options.root)) {
     err << "qzjob: cannot make a temporary host root\n";
     return kExitCallFailed;

@@ -5,5 +5,5 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return qzjob::QzjobMain(args, std::cout, std::cerr);
+  return qzjob::QzjobMain(args, std::cout, std::cerr, false);
 }

@@ -60,6 +60,7 @@ struct GdiFrontEnd::State {
   HDEV hdev = nullptr;
   DHPDEV dhpdev = nullptr;
   HSURF hsurf = nullptr;
+  FLONG hooks = 0;  // what the driver hooked with EngAssociateSurface
   SURFOBJ* pso = nullptr;
   HSURF patterns[HS_DDI_MAX] = {};
   GDIINFO gdiInfo = {};
@@ -169,6 +170,9 @@ bool GdiFrontEnd::EnableDevice(LPCWSTR printerName, const DEVMODEW* devmode) {
 
   s.hsurf = enableSurface(s.dhpdev);
   if (s.hsurf == nullptr) return s.Fail("DrvEnableSurface");
+  HDEV associated = nullptr;
+  BOOL banding = FALSE;
+  if (!QzHostGetSurfaceInfo(s.hsurf, &associated, &s.hooks, &banding)) return s.Fail("QzHostGetSurfaceInfo");
   s.pso = EngLockSurface(s.hsurf);
   if (s.pso == nullptr) return s.Fail("EngLockSurface");
   return true;
@@ -218,15 +222,19 @@ bool GdiFrontEnd::DrawBitmap(const FrontEndBitmap& image, const RECTL& dest) {
   RECTL page = {0, 0, s.pso->sizlBitmap.cx, s.pso->sizlBitmap.cy};
   RECTL visible = Intersect(dest, page);
   if (IsEmpty(visible)) return true;  // nothing of it lands on the page: GDI does not call the driver
+  // As GDI: the driver's entry when it hooked the call, else the engine's.
   bool stretch = dest.right - dest.left != image.width || dest.bottom - dest.top != image.height;
-  PFN_BitBlt bitBlt = nullptr;
-  PFN_StretchBlt stretchBlt = nullptr;
-  if (stretch) {
+  PFN_BitBlt bitBlt = EngBitBlt;
+  PFN_StretchBlt stretchBlt = EngStretchBlt;
+  const char* call = stretch ? "EngStretchBlt" : "EngBitBlt";
+  if (stretch && (s.hooks & HOOK_STRETCHBLT) != 0) {
     stretchBlt = s.Need<PFN_StretchBlt>(INDEX_DrvStretchBlt, "DrvStretchBlt");
     if (stretchBlt == nullptr) return false;
-  } else {
+    call = "DrvStretchBlt";
+  } else if (!stretch && (s.hooks & HOOK_BITBLT) != 0) {
     bitBlt = s.Need<PFN_BitBlt>(INDEX_DrvBitBlt, "DrvBitBlt");
     if (bitBlt == nullptr) return false;
+    call = "DrvBitBlt";
   }
 
   SIZEL size = {image.width, image.height};
@@ -264,12 +272,12 @@ bool GdiFrontEnd::DrawBitmap(const FrontEndBitmap& image, const RECTL& dest) {
     RECTL target = dest;
     RECTL from = {0, 0, image.width, image.height};
     ok = stretchBlt(s.pso, psoSrc, nullptr, pco, xlo, &ca, &halftoneOrigin, &target, &from, nullptr, COLORONCOLOR);
-    if (!ok) s.Fail("DrvStretchBlt");
+    if (!ok) s.Fail(call);
   } else {
     RECTL target = visible;
     POINTL from = {visible.left - dest.left, visible.top - dest.top};
     ok = bitBlt(s.pso, psoSrc, nullptr, pco, xlo, &target, &from, nullptr, nullptr, nullptr, kRopSourceCopy);
-    if (!ok) s.Fail("DrvBitBlt");
+    if (!ok) s.Fail(call);
   }
   if (pco != nullptr) QzHostDeleteClip(pco);
   if (xlo != nullptr) QzHostDeleteXlate(xlo);
@@ -333,6 +341,7 @@ bool GdiFrontEnd::DisableDevice() {
     auto disableSurface = FunctionCast<PFN_DisableSurface>(s.Find(INDEX_DrvDisableSurface));
     if (disableSurface != nullptr) disableSurface(s.dhpdev);
     s.hsurf = nullptr;
+    s.hooks = 0;
   }
   if (s.dhpdev != nullptr) {
     auto disablePdev = FunctionCast<PFN_DisablePDEV>(s.Find(INDEX_DrvDisablePDEV));
