@@ -53,7 +53,7 @@ case "${1:-test}" in
   job)
     deps
     build build
-    ./build/tools/qzjob examples/shipping-label.job --dump
+    ./build/tools/qzjob examples/label.job --dump
     ;;
   test)
     deps
