@@ -91,7 +91,7 @@ VOID APIENTRY DrvSynchronize(DHPDEV dhpdev, RECTL* prcl) {}
 
 VOID APIENTRY DrvSynchronizeSurface(SURFOBJ* pso, RECTL* prcl, FLONG fl) {}
 
-// Glyphs come to DrvTextOut as handles (FO_HGLYPHS).
+// GDI may hand DrvTextOut glyph bitmaps (1 = FO_GLYPHBITS).
 ULONG APIENTRY DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo) { return 1; }
 
 QZ_EXPORT BOOL APIENTRY DrvQueryDriverInfo(DWORD dwMode, PVOID pBuffer, DWORD cbBuf, PDWORD pcbNeeded) {

@@ -74,16 +74,18 @@ bool AddEntry(EntryWriter* w, const FaceRecord& face, const EntryParts& parts, u
   record.MetricsOffset = record.OptionOffset = record.BarcodeOffset = 0;
   record.SerialOffset = record.WidthsOffset = record.CodeListOffset = 0;
   uint64_t size = sizeof(FaceRecord);
-  auto place = [&size](const void* part, uint64_t partSize, uint64_t* offset) {
-    if (part == nullptr) return;
-    *offset = size;
+  // The offsets of the present sub-records, in their fixed order.
+  auto place = [&size](const void* part, uint64_t partSize) -> uint64_t {
+    if (part == nullptr) return 0;
+    const uint64_t offset = size;
     size += partSize;
+    return offset;
   };
-  place(parts.metrics, sizeof(FaceMetrics), &record.MetricsOffset);
-  place(parts.widths, sizeof(WidthTable), &record.WidthsOffset);
-  place(parts.options, sizeof(TextOptionRecord), &record.OptionOffset);
-  place(parts.barcode, sizeof(BarcodeFaceRecord), &record.BarcodeOffset);
-  place(parts.serial, sizeof(SerialNumberRecord), &record.SerialOffset);
+  record.MetricsOffset = place(parts.metrics, sizeof(FaceMetrics));
+  record.WidthsOffset = place(parts.widths, sizeof(WidthTable));
+  record.OptionOffset = place(parts.options, sizeof(TextOptionRecord));
+  record.BarcodeOffset = place(parts.barcode, sizeof(BarcodeFaceRecord));
+  record.SerialOffset = place(parts.serial, sizeof(SerialNumberRecord));
   if (parts.codes != nullptr || parts.codeCount > 0) {
     record.CodeListOffset = size;
     size += (uint64_t)parts.codeCount * sizeof(CodeListEntry);
@@ -503,6 +505,11 @@ bool LoadFontRecords(FontManager* fm, int phase) {
   return true;
 }
 
+// The run store's blocks live as long as the directory: block 0 is made with it.
+void FreeRunBlocks(FontManager* fm) {
+  for (int i = 0; i < kRunBlockCount; ++i) AllocRunBlock(fm, i, 2);
+}
+
 }  // namespace
 
 void InitFontManager(FontManager* fm) { memset(fm, 0, sizeof(*fm)); }
@@ -532,7 +539,7 @@ BOOL FreeFontDirectory(FontManager* fm) {
   if (fm->TrueTypeDir != nullptr) GlobalFree(fm->TrueTypeDir);
   fm->Directory = nullptr;
   fm->TrueTypeDir = nullptr;
-  for (int i = 0; i < kRunBlockCount; ++i) AllocRunBlock(fm, i, 2);
+  FreeRunBlocks(fm);
   return TRUE;
 }
 
@@ -556,14 +563,16 @@ const uint8_t* FindFaceEntry(const FontManager* fm, uint16_t faceIndex) {
 
 namespace {
 
-// Copies the sub-record at a face record's offset field; FALSE when absent.
+// Copies the sub-record whose offset the face record holds at fieldOffset;
+// FALSE when absent.
 template <class T>
-BOOL CopySubRecord(const FontManager* fm, T* out, uint16_t faceIndex, uint64_t FaceRecord::*field) {
+BOOL CopySubRecord(const FontManager* fm, T* out, uint16_t faceIndex, size_t fieldOffset) {
   const uint8_t* entry = FindFaceEntry(fm, faceIndex);
   if (entry == nullptr || out == nullptr) return FALSE;
   FaceRecord face;
   memcpy(&face, entry, sizeof(face));
-  const uint64_t offset = face.*field;
+  uint64_t offset;
+  memcpy(&offset, entry + fieldOffset, sizeof(offset));
   if (offset == 0 || offset > face.EntrySize || face.EntrySize - offset < sizeof(T)) return FALSE;
   memcpy(out, entry + offset, sizeof(T));
   return TRUE;
@@ -579,23 +588,23 @@ BOOL GetFaceRecord(const FontManager* fm, FaceRecord* out, uint16_t faceIndex) {
 }
 
 BOOL GetFaceMetrics(const FontManager* fm, FaceMetrics* out, uint16_t faceIndex) {
-  return CopySubRecord(fm, out, faceIndex, &FaceRecord::MetricsOffset);
+  return CopySubRecord(fm, out, faceIndex, offsetof(FaceRecord, MetricsOffset));
 }
 
 BOOL GetFaceWidths(const FontManager* fm, WidthTable* out, uint16_t faceIndex) {
-  return CopySubRecord(fm, out, faceIndex, &FaceRecord::WidthsOffset);
+  return CopySubRecord(fm, out, faceIndex, offsetof(FaceRecord, WidthsOffset));
 }
 
 BOOL GetFaceOptionRecord(const FontManager* fm, TextOptionRecord* out, uint16_t faceIndex) {
-  return CopySubRecord(fm, out, faceIndex, &FaceRecord::OptionOffset);
+  return CopySubRecord(fm, out, faceIndex, offsetof(FaceRecord, OptionOffset));
 }
 
 BOOL GetFaceBarcodeRecord(const FontManager* fm, BarcodeFaceRecord* out, uint16_t faceIndex) {
-  return CopySubRecord(fm, out, faceIndex, &FaceRecord::BarcodeOffset);
+  return CopySubRecord(fm, out, faceIndex, offsetof(FaceRecord, BarcodeOffset));
 }
 
 BOOL GetFaceSerialRecord(const FontManager* fm, SerialNumberRecord* out, uint16_t faceIndex) {
-  return CopySubRecord(fm, out, faceIndex, &FaceRecord::SerialOffset);
+  return CopySubRecord(fm, out, faceIndex, offsetof(FaceRecord, SerialOffset));
 }
 
 BOOL GetFaceCodePointer(const FontManager* fm, CodeListEntry* out, uint16_t faceIndex, uint32_t i) {

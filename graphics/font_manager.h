@@ -3,6 +3,7 @@
 // set, and the store of captured text runs.
 #pragma once
 
+#include "graphics/text_runs.h"
 #include "platform/ddi.h"
 #include "settings/records.h"
 
@@ -40,9 +41,6 @@ constexpr WCHAR kVerticalPrefix = 0x40;
 
 constexpr int kFaceNameLength = 32;
 constexpr int kFaceCodeLength = 8;
-constexpr int kRunBlockCount = 100;
-constexpr int kRunsPerBlock = 10;
-constexpr int kRunTextBytes = 2048;
 
 // ---- Directory records (packed, as the directory holds them) ---------------------
 
@@ -176,34 +174,6 @@ constexpr uint64_t kControlEntrySize = sizeof(FaceRecord) + sizeof(FaceMetrics);
 constexpr uint64_t kTrueTypeEntrySize = sizeof(FaceRecord) + sizeof(FaceMetrics) + sizeof(SerialNumberRecord);
 static_assert(kBuiltinEntrySize == 686 && kDecorationEntrySize == 716 && kBarcodeEntrySize == 3174);
 static_assert(kControlEntrySize == 172 && kTrueTypeEntrySize == 182);
-
-// ---- Captured text ----------------------------------------------------------------
-
-// One run of captured text in one device face.
-struct TextRun {
-  uint16_t FaceIndex;
-  uint16_t VerticalName;
-  uint16_t Direction;
-  uint16_t GlyphRotation;
-  uint16_t CharWidth;
-  uint16_t CharHeight;
-  int16_t StartX;
-  int16_t StartY;
-  int16_t EndX;
-  int16_t EndY;
-  uint16_t Length;
-  int16_t Advances[kRunTextBytes];
-  uint8_t Text[kRunTextBytes];
-  uint16_t Characters[kRunTextBytes];
-  uint16_t Simulation;
-};
-static_assert(sizeof(TextRun) == 10264);
-
-struct TextRunBlock {
-  uint16_t Used;
-  TextRun Runs[kRunsPerBlock];
-};
-static_assert(sizeof(TextRunBlock) == 102642);
 
 // ---- Face items -------------------------------------------------------------------
 
@@ -345,8 +315,5 @@ PVOID QueryFontTreeData(PDEV* pdev, ULONG iMode);
 LONG QueryGlyphData(PDEV* pdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPHDATA* pgd, PVOID pv, ULONG cjSize);
 
 // ---- Run store ----------------------------------------------------------------------------
-
-// phase 1 allocates and zeroes block index, phase 2 frees it.
-BOOL AllocRunBlock(FontManager* fm, int index, int phase);
-// Frees blocks 1-99 and empties block 0 (allocating it when absent).
-BOOL ClearTextRuns(FontManager* fm);
+// The blocks of RunBlocks are the run store of the text capture (text_runs.h):
+// block 0 is made with the font directory and freed with it.

@@ -16,23 +16,6 @@
 
 namespace {
 
-// The 74-byte block that follows a 'B' packet's header; its file name follows it.
-// Packed to 2 bytes: the format puts the 32-bit maximum at offset 68 and ends at 74.
-#pragma pack(push, 2)
-struct FilePacketBlock {
-  uint16_t PrefixLength;
-  uint8_t Prefix[64];
-  int16_t LengthSpec;
-  int32_t MaximumBytes;
-  uint16_t NameBytes;
-};
-#pragma pack(pop)
-static_assert(sizeof(FilePacketBlock) == 74);
-static_assert(offsetof(FilePacketBlock, Prefix) == 2);
-static_assert(offsetof(FilePacketBlock, LengthSpec) == 66);
-static_assert(offsetof(FilePacketBlock, MaximumBytes) == 68);
-static_assert(offsetof(FilePacketBlock, NameBytes) == 72);
-
 constexpr DWORD kPacketFixedBytes = 7;  // ESC 'N' 'P', three digits, the type
 constexpr DWORD kFileBlockOffset = 7;
 constexpr DWORD kFileNameOffset = kFileBlockOffset + sizeof(FilePacketBlock);

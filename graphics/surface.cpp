@@ -3,6 +3,7 @@
 #include "graphics/surface.h"
 
 #include "graphics/ddi_entries.h"
+#include "graphics/dither.h"
 #include "graphics/font_manager.h"
 #include "graphics/output.h"
 #include "platform/kernel.h"
@@ -253,6 +254,7 @@ BOOL AllocateWorkBuffers(PDEV* pdev) {
   }
   pdev->OutputFill = 0;
   pdev->OutputCapacity = pdev->Job.OutputCapacity;
+  BuildDitherTables(pdev);
   return TRUE;
 }
 

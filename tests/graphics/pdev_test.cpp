@@ -69,7 +69,7 @@ TEST_F(PdevTest, DevInfoGivesTheDefaultFontsPaletteAndDitherCell) {
   ASSERT_NE(device, nullptr);
   const DEVINFO& info = device->devinfo;
   EXPECT_EQ(info.flGraphicsCaps, 0x10A0853Fu);  // gray rendering is on by default
-  EXPECT_EQ(info.cFonts, 0u);
+  EXPECT_EQ(info.cFonts, 168u);
   EXPECT_EQ(info.iDitherFormat, (ULONG)BMF_1BPP);
   EXPECT_EQ(info.cxDither, 32);
   EXPECT_EQ(info.cyDither, 16);

@@ -270,7 +270,7 @@ TEST_F(Blt, OverlappingCopyInsideOneSurfaceReadsTheOriginal) {
   EXPECT_EQ(bmp.Picture(), "###...\n");
 }
 
-TEST_F(Blt, RefusesWhatItCannotDoAndFailsLoudlyOnWhatIsNotBuilt) {
+TEST_F(Blt, RefusesWhatItCannotDo) {
   Bitmap dst(4, 4, BMF_1BPP), src(4, 4, BMF_1BPP);
   RECTL dest = {0, 0, 4, 4};
   POINTL at = {0, 0};
@@ -281,14 +281,12 @@ TEST_F(Blt, RefusesWhatItCannotDoAndFailsLoudlyOnWhatIsNotBuilt) {
   EXPECT_FALSE(
       EngStretchBlt(dst.so(), src.so(), nullptr, nullptr, nullptr, nullptr, nullptr, &dest, &dest, nullptr, 0));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
-  SetLastError(0xdeadbeef);
-  EXPECT_FALSE(EngBitBlt(dst.so(), src.so(), src.so(), nullptr, nullptr, &dest, &at, &at, nullptr, nullptr, 0xAACC));
-  EXPECT_EQ(GetLastError(), (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
+  // A brush without a colour index and without a pattern cannot be drawn.
   BRUSHOBJ* pattern = QzHostCreateSolidBrush(0xFFFFFFFF, 0);
   SetLastError(0xdeadbeef);
   EXPECT_FALSE(
       EngBitBlt(dst.so(), nullptr, nullptr, nullptr, nullptr, &dest, nullptr, nullptr, pattern, nullptr, 0xF0F0));
-  EXPECT_EQ(GetLastError(), (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
   QzHostDeleteBrush(pattern);
 }
 

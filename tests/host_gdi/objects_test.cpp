@@ -132,19 +132,10 @@ TEST(Brush, SolidColourAndRealization) {
   QzHostDeleteBrush(pbo);
 }
 
-TEST(NotBuilt, ServicesOfTheFullDrawingSetFailLoudly) {
-  Bitmap bmp(8, 8, BMF_1BPP);
-  BRUSHOBJ* pbo = QzHostCreateSolidBrush(0, 0);
+TEST(NotBuilt, FontServicesStillToComeFailLoudly) {
   SetLastError(0);
-  EXPECT_FALSE(EngPaint(bmp.so(), nullptr, pbo, nullptr, 0x0D0D));
+  EXPECT_EQ(FONTOBJ_pfdg(nullptr), nullptr);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
-  SetLastError(0);
-  EXPECT_FALSE(EngTextOut(bmp.so(), nullptr, nullptr, nullptr, nullptr, nullptr, pbo, nullptr, nullptr, 0x0D0D));
-  EXPECT_EQ(GetLastError(), (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
-  SetLastError(0);
-  EXPECT_EQ(XFORMOBJ_iGetXform(nullptr, nullptr), (ULONG)DDI_ERROR);
-  EXPECT_EQ(GetLastError(), (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
-  QzHostDeleteBrush(pbo);
 }
 
 }  // namespace

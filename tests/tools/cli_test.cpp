@@ -41,6 +41,7 @@ TEST_F(QzjobCli, CommandLineMistakesExitWithTwo) {
       {{}, "no job file"},
       {{job, job}, "more than one job file"},
       {{job, "-o"}, "-o needs a value"},
+      {{job, "--pages"}, "--pages needs a value"},
       {{job, "--frobnicate"}, "unknown option --frobnicate"},
       {{root() + "/absent.txt"}, "cannot open the job file"},
   };
@@ -91,6 +92,15 @@ TEST_F(QzjobCli, WithoutRootTheJobRunsOnATemporaryMachine) {
   EXPECT_EQ(QzHostGetJobCount(), 0u);
 }
 
+TEST_F(QzjobCli, APageDirectoryThatCannotBeMadeFailsBeforeAnythingPrints) {
+  std::string job = WriteJob("document \"d\"\npage\nendpage\nend\n");
+  WriteFile(root() + "/taken", "a file, not a directory");
+  Outcome r = Run({job, "--pages", root() + "/taken", "--root", root(), "--driver", QZ_TEST_DRIVER});
+  EXPECT_EQ(r.code, qzjob::kExitCallFailed);
+  EXPECT_NE(r.err.find("cannot make the page directory"), std::string::npos) << r.err;
+  EXPECT_EQ(QzHostGetJobCount(), 0u);
+}
+
 TEST_F(QzjobCli, AFailingDdiCallIsNamedAndExitsWithOne) {
   WriteFile(root() + "/b.bmp", BuildBmp(BmpSpec()));
   std::string job = WriteJob(
@@ -128,6 +138,37 @@ TEST_F(QzjobCli, AFailingDdiCallIsNamedAndExitsWithOne) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.call << ": " << r.err;
   }
   unsetenv("QZ_FAKE_DRIVER_FAIL");
+}
+
+TEST_F(QzjobCli, AFailingDrawingHookNamesItsLine) {
+  WriteFile(root() + "/b.bmp", BuildBmp(BmpSpec()));
+  std::string job = WriteJob(
+      "document \"d\"\n"                         // 1
+      "page\n"                                   // 2
+      "bitmap \"b.bmp\" 0 0\n"                   // 3
+      "bitmap \"b.bmp\" 0 0 16 16 rop=SRCAND\n"  // 4
+      "fill 0 0 8 8 0x808080\n"                  // 5
+      "line 0 0 9 9\n"                           // 6
+      "polygon 0,0 9,0 9,9\n"                    // 7
+      "gradient 0 0 9 9 0 0xFFFFFF\n"            // 8
+      "alpha 0 0 0 9 9 alpha=9\n"                // 9
+      "endpage\n"                                // 10
+      "end\n");                                  // 11
+  const struct {
+    const char* call;
+    int line;
+  } cases[] = {{"DrvCopyBits", 3}, {"DrvStretchBltROP", 4}, {"DrvBitBlt", 5},    {"DrvLineTo", 6},
+               {"DrvFillPath", 7}, {"DrvGradientFill", 8},  {"DrvAlphaBlend", 9}};
+  setenv("QZ_FAKE_DRIVER_HOOKS", "0x3A5FF", 1);
+  for (const auto& c : cases) {
+    setenv("QZ_FAKE_DRIVER_FAIL", c.call, 1);
+    Outcome r = Run({job, "--root", root(), "--driver", QZ_FAKE_DRIVER});
+    EXPECT_EQ(r.code, qzjob::kExitCallFailed) << c.call;
+    std::string message = "line " + std::to_string(c.line) + ": " + c.call + " failed (error 31)";
+    EXPECT_NE(r.err.find(message), std::string::npos) << c.call << ": " << r.err;
+  }
+  unsetenv("QZ_FAKE_DRIVER_FAIL");
+  unsetenv("QZ_FAKE_DRIVER_HOOKS");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/kernel.h"
 #include "platform/spool.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -115,20 +116,115 @@ BOOL APIENTRY EndDoc(SURFOBJ* pso, FLONG fl) {
   Note("DrvEndDoc" + Surface(pso) + JobState() + (fl == ED_ABORTDOC ? " abort" : ""));
   return Answer("DrvEndDoc");
 }
+std::string Num(LONG v) { return std::to_string(v); }
+std::string Rect(const RECTL* r) {
+  if (r == nullptr) return "none";
+  return Num(r->left) + "," + Num(r->top) + "," + Num(r->right) + "," + Num(r->bottom);
+}
+std::string Point(const POINTL* p) { return p == nullptr ? "none" : Num(p->x) + "," + Num(p->y); }
+std::string Hex(ULONG v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%X", (unsigned)v);
+  return text;
+}
+
+// The clip: its complexity, and its rectangles when it has any.
+std::string Clip(CLIPOBJ* pco) {
+  if (pco == nullptr) return " clip=none";
+  std::string text = " clip=" + std::to_string(pco->iDComplexity);
+  if (pco->iDComplexity == DC_RECT) text += "(" + Rect(&pco->rclBounds) + ")";
+  if (pco->iDComplexity == DC_COMPLEX) {
+    CLIPOBJ_cEnumStart(pco, FALSE, CT_RECTANGLES, CD_ANY, 0);
+    struct {
+      ULONG c;
+      RECTL arcl[1];
+    } one;
+    bool more = true;
+    while (more) {
+      more = CLIPOBJ_bEnum(pco, sizeof one, reinterpret_cast<ULONG*>(&one));
+      for (ULONG i = 0; i < one.c; ++i) text += "(" + Rect(&one.arcl[i]) + ")";
+    }
+  }
+  return text;
+}
+
+// The colour the application asked for, 0xBBGGRR as a COLORREF.
+std::string Brush(BRUSHOBJ* pbo) {
+  return pbo == nullptr ? " brush=none" : " brush=" + Hex(BRUSHOBJ_ulGetBrushColor(pbo));
+}
+
+// The path's points in whole pixels.
+std::string Path(PATHOBJ* ppo) {
+  std::string text = " path=";
+  PATHOBJ_vEnumStart(ppo);
+  PATHDATA pd = {};
+  bool more = true;
+  while (more) {
+    more = PATHOBJ_bEnum(ppo, &pd);
+    for (ULONG i = 0; i < pd.count; ++i) {
+      text += "(" + Num(pd.pptfx[i].x / 16) + "," + Num(pd.pptfx[i].y / 16) + ")";
+    }
+    if ((pd.flags & PD_CLOSEFIGURE) != 0) text += "closed";
+  }
+  return text;
+}
+
 BOOL APIENTRY BitBlt(SURFOBJ* pso, SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,
-                     POINTL* pptlSrc, POINTL*, BRUSHOBJ*, POINTL*, ROP4 rop4) {
-  Note("DrvBitBlt" + Surface(pso) + " to=" + std::to_string(prclTrg->left) + "," + std::to_string(prclTrg->top) + "," +
-       std::to_string(prclTrg->right) + "," + std::to_string(prclTrg->bottom) + " from=" + std::to_string(pptlSrc->x) +
-       "," + std::to_string(pptlSrc->y) + " clip=" + std::to_string(pco->iDComplexity) +
-       " rop=" + std::to_string(rop4));
+                     POINTL* pptlSrc, POINTL*, BRUSHOBJ* pbo, POINTL*, ROP4 rop4) {
+  Note("DrvBitBlt" + Surface(pso) + " to=" + Rect(prclTrg) + " from=" + Point(pptlSrc) + Clip(pco) +
+       " rop=" + Hex(rop4) + Brush(pbo));
   return Answer("DrvBitBlt");
 }
-BOOL APIENTRY StretchBlt(SURFOBJ* pso, SURFOBJ*, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ*, COLORADJUSTMENT*, POINTL*,
-                         RECTL* prclDest, RECTL*, POINTL*, ULONG iMode) {
-  Note("DrvStretchBlt" + Surface(pso) + " to=" + std::to_string(prclDest->left) + "," + std::to_string(prclDest->top) +
-       "," + std::to_string(prclDest->right) + "," + std::to_string(prclDest->bottom) +
-       " clip=" + std::to_string(pco->iDComplexity) + " mode=" + std::to_string(iMode));
+BOOL APIENTRY CopyBits(SURFOBJ* pso, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ*, RECTL* prclDst, POINTL* pptlSrc) {
+  Note("DrvCopyBits" + Surface(pso) + " to=" + Rect(prclDst) + " from=" + Point(pptlSrc) + Clip(pco));
+  return Answer("DrvCopyBits");
+}
+BOOL APIENTRY StretchBlt(SURFOBJ* pso, SURFOBJ*, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ*, COLORADJUSTMENT* pca, POINTL*,
+                         RECTL* prclDest, RECTL* prclSrc, POINTL*, ULONG iMode) {
+  Note("DrvStretchBlt" + Surface(pso) + " to=" + Rect(prclDest) + " from=" + Rect(prclSrc) + Clip(pco) +
+       " mode=" + std::to_string(iMode) + (pca == nullptr ? " ca=none" : " ca=given"));
   return Answer("DrvStretchBlt");
+}
+BOOL APIENTRY StretchBltROP(SURFOBJ* pso, SURFOBJ*, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ*, COLORADJUSTMENT*, POINTL*,
+                            RECTL* prclDest, RECTL* prclSrc, POINTL*, ULONG iMode, BRUSHOBJ* pbo, ROP4 rop4) {
+  Note("DrvStretchBltROP" + Surface(pso) + " to=" + Rect(prclDest) + " from=" + Rect(prclSrc) + Clip(pco) +
+       " mode=" + std::to_string(iMode) + " rop=" + Hex(rop4) + Brush(pbo));
+  return Answer("DrvStretchBltROP");
+}
+BOOL APIENTRY LineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG y2, RECTL* prclBounds,
+                     MIX mix) {
+  Note("DrvLineTo" + Surface(pso) + " " + Num(x1) + "," + Num(y1) + "-" + Num(x2) + "," + Num(y2) +
+       " bounds=" + Rect(prclBounds) + Clip(pco) + Brush(pbo) + " mix=" + Hex(mix));
+  return Answer("DrvLineTo");
+}
+BOOL APIENTRY StrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ*, BRUSHOBJ* pbo, POINTL*, LINEATTRS* pla,
+                         MIX mix) {
+  std::string pen = (pla->fl & LA_GEOMETRIC) != 0 ? std::to_string((int)pla->elWidth.e) : "cosmetic";
+  Note("DrvStrokePath" + Surface(pso) + Path(ppo) + " width=" + pen + Clip(pco) + Brush(pbo) + " mix=" + Hex(mix));
+  return Answer("DrvStrokePath");
+}
+BOOL APIENTRY FillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL*, MIX mix, FLONG flOptions) {
+  Note("DrvFillPath" + Surface(pso) + Path(ppo) + Clip(pco) + Brush(pbo) + " mix=" + Hex(mix) +
+       (flOptions == FP_ALTERNATEMODE ? " alternate" : " winding"));
+  return Answer("DrvFillPath");
+}
+BOOL APIENTRY GradientFill(SURFOBJ* pso, CLIPOBJ* pco, XLATEOBJ*, TRIVERTEX* pVertex, ULONG nVertex, PVOID, ULONG nMesh,
+                           RECTL* prclExtents, POINTL*, ULONG ulMode) {
+  std::string vertices;
+  for (ULONG i = 0; i < nVertex; ++i) {
+    vertices += " (" + Num(pVertex[i].x) + "," + Num(pVertex[i].y) + " " + Hex(pVertex[i].Red >> 8) + "," +
+                Hex(pVertex[i].Green >> 8) + "," + Hex(pVertex[i].Blue >> 8) + ")";
+  }
+  Note("DrvGradientFill" + Surface(pso) + vertices + " meshes=" + std::to_string(nMesh) +
+       " extents=" + Rect(prclExtents) + Clip(pco) + " mode=" + std::to_string(ulMode));
+  return Answer("DrvGradientFill");
+}
+BOOL APIENTRY AlphaBlend(SURFOBJ* pso, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ*, RECTL* prclDest, RECTL* prclSrc,
+                         BLENDOBJ* pBlendObj) {
+  Note("DrvAlphaBlend" + Surface(pso) + " to=" + Rect(prclDest) + " from=" + Rect(prclSrc) + Clip(pco) +
+       " alpha=" + std::to_string(pBlendObj->BlendFunction.SourceConstantAlpha) +
+       " source=" + std::to_string(psoSrc->sizlBitmap.cx) + "x" + std::to_string(psoSrc->sizlBitmap.cy));
+  return Answer("DrvAlphaBlend");
 }
 ULONG APIENTRY Escape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID, ULONG, PVOID) {
   Note("DrvEscape" + Surface(pso) + " " + std::to_string(iEsc) + " in=" + std::to_string(cjIn));
@@ -151,7 +247,14 @@ const DRVFN kFunctions[] = {
     {INDEX_DrvSendPage, Entry(SendPage)},
     {INDEX_DrvEndDoc, Entry(EndDoc)},
     {INDEX_DrvBitBlt, Entry(BitBlt)},
+    {INDEX_DrvCopyBits, Entry(CopyBits)},
     {INDEX_DrvStretchBlt, Entry(StretchBlt)},
+    {INDEX_DrvStretchBltROP, Entry(StretchBltROP)},
+    {INDEX_DrvLineTo, Entry(LineTo)},
+    {INDEX_DrvStrokePath, Entry(StrokePath)},
+    {INDEX_DrvFillPath, Entry(FillPath)},
+    {INDEX_DrvGradientFill, Entry(GradientFill)},
+    {INDEX_DrvAlphaBlend, Entry(AlphaBlend)},
     {INDEX_DrvEscape, Entry(Escape)},
 };
 

@@ -69,6 +69,81 @@ TEST_F(JobFileTest, ParsesEveryStatement) {
   EXPECT_EQ(job.actions[7].kind, ActionKind::EndDoc);
 }
 
+TEST_F(JobFileTest, ParsesTheDrawingStatements) {
+  const char* text =
+      "document \"d\"\n"
+      "page\n"
+      "bitmap \"logo.bmp\" 1 2 rop=SRCAND\n"
+      "bitmap \"logo.bmp\" 1 2 33 50 mode=HALFTONE rop=NOTSRCCOPY\n"
+      "fill 30 40 10 20 0x808080\n"
+      "fill 0 0 100 100 0xFF0000 clip 5 5 1 1 20 0 30 10\n"
+      "line 1 2 -3 4\n"
+      "line 1 2 3 4 width=7 color=0x00FF00\n"
+      "polygon 0,0 10,0 5,-8 color=0x123456\n"
+      "gradient 50 0 0 20 0xFFFFFF 0x000000\n"
+      "gradient 0 0 50 20 0xFF0000 0x0000FF vertical\n"
+      "alpha \"logo.bmp\" 4 5 alpha=128\n"
+      "alpha 0x00FF00 9 9 0 0\n"
+      "endpage\n"
+      "end\n";
+  JobFile job;
+  JobError error;
+  ASSERT_TRUE(Parse(text, job, error)) << error.line << ": " << error.message;
+  ASSERT_EQ(job.actions.size(), 15u);
+  auto rect = [](const JobAction& a) { return std::vector<int32_t>{a.left, a.top, a.right, a.bottom}; };
+  using Rect = std::vector<int32_t>;
+
+  const JobAction* a = &job.actions[2];
+  EXPECT_EQ(a->kind, ActionKind::Bitmap);
+  EXPECT_EQ((std::vector<uint32_t>{a->rop, a->mode}), (std::vector<uint32_t>{0x88, 3}));
+  EXPECT_EQ(rect(*a), (Rect{1, 2, 9, 10}));
+  a = &job.actions[3];
+  EXPECT_EQ((std::vector<uint32_t>{a->rop, a->mode}), (std::vector<uint32_t>{0x33, 4}));
+
+  // Fill and clip corners come in either order, as PatBlt takes them.
+  a = &job.actions[4];
+  EXPECT_EQ(a->kind, ActionKind::Fill);
+  EXPECT_EQ(rect(*a), (Rect{10, 20, 30, 40}));
+  EXPECT_EQ(a->color, 0x808080u);
+  EXPECT_FALSE(a->hasClip);
+  a = &job.actions[5];
+  ASSERT_TRUE(a->hasClip);
+  ASSERT_EQ(a->clips.size(), 2u);
+  EXPECT_EQ((Rect{a->clips[0].left, a->clips[0].top, a->clips[0].right, a->clips[0].bottom}), (Rect{1, 1, 5, 5}));
+  EXPECT_EQ(a->clips[1].right, 30);
+
+  a = &job.actions[6];
+  EXPECT_EQ(a->kind, ActionKind::Line);
+  ASSERT_EQ(a->points.size(), 2u);
+  EXPECT_EQ((Rect{a->points[0].x, a->points[0].y, a->points[1].x, a->points[1].y}), (Rect{1, 2, -3, 4}));
+  EXPECT_EQ((std::vector<uint32_t>{a->width, a->color}), (std::vector<uint32_t>{1, 0}));
+  a = &job.actions[7];
+  EXPECT_EQ((std::vector<uint32_t>{a->width, a->color}), (std::vector<uint32_t>{7, 0x00FF00}));
+
+  a = &job.actions[8];
+  EXPECT_EQ(a->kind, ActionKind::Polygon);
+  ASSERT_EQ(a->points.size(), 3u);
+  EXPECT_EQ((Rect{a->points[2].x, a->points[2].y}), (Rect{5, -8}));
+  EXPECT_EQ(a->color, 0x123456u);
+
+  a = &job.actions[9];
+  EXPECT_EQ(a->kind, ActionKind::Gradient);
+  EXPECT_EQ(rect(*a), (Rect{0, 0, 50, 20}));
+  EXPECT_EQ((std::vector<uint32_t>{a->color, a->color2}), (std::vector<uint32_t>{0xFFFFFF, 0}));
+  EXPECT_FALSE(a->vertical);
+  EXPECT_TRUE(job.actions[10].vertical);
+
+  a = &job.actions[11];
+  EXPECT_EQ(a->kind, ActionKind::Alpha);
+  EXPECT_TRUE(a->hasImage);
+  EXPECT_EQ(rect(*a), (Rect{4, 5, 12, 13}));
+  EXPECT_EQ(a->alpha, 128u);
+  a = &job.actions[12];
+  EXPECT_FALSE(a->hasImage);
+  EXPECT_EQ(rect(*a), (Rect{0, 0, 9, 9}));
+  EXPECT_EQ((std::vector<uint32_t>{a->color, a->alpha}), (std::vector<uint32_t>{0x00FF00, 255}));
+}
+
 TEST_F(JobFileTest, AJobWithoutDevmodeLineHasNoDevmode) {
   JobFile job;
   JobError error;
@@ -111,6 +186,31 @@ TEST_F(JobFileTest, ErrorsNameTheirLine) {
       {"escape reset\n", 1, "unknown escape \"reset\""},
       {"escape setcopycount many\n", 1, "the copy count must be a number"},
       {"document \"\\xff\"\n", 1, "not valid UTF-8"},
+      {"fill 0 0 1 1 0\n", 1, "fill outside a page"},
+      {"document \"d\"\npage\nbitmap \"logo.bmp\" 0 0 rop=BLACKNESS\n", 3, "unknown rop \"BLACKNESS\" (SRCCOPY"},
+      {"document \"d\"\npage\nbitmap \"logo.bmp\" 0 0 mode=STRETCH\n", 3, "unknown mode"},
+      {"document \"d\"\npage\nbitmap \"logo.bmp\" 0 0 size=2\n", 3, "unknown option \"size\" of bitmap"},
+      {"document \"d\"\npage\nbitmap \"logo.bmp\" 0 0 rop=SRCAND rop=SRCAND\n", 3, "given twice"},
+      {"document \"d\"\npage\nbitmap \"logo.bmp\" rop=SRCAND 0 0\n", 3, "after the options"},
+      {"document \"d\"\npage\nfill 0 0 1 1\n", 3, "usage: fill"},
+      {"document \"d\"\npage\nfill 0 0 1 1 0x1000000\n", 3, "colour 0xRRGGBB"},
+      {"document \"d\"\npage\nfill 0 0 1 1 -1\n", 3, "colour 0xRRGGBB"},
+      {"document \"d\"\npage\nfill 0 0 1 2000000 0\n", 3, "BOTTOM 2000000 is out of range"},
+      {"document \"d\"\npage\nfill 0 0 1 1 0 clip\n", 3, "clip takes rectangles"},
+      {"document \"d\"\npage\nfill 0 0 1 1 0 clip 1 2 3\n", 3, "clip takes rectangles"},
+      {"document \"d\"\npage\nfill 0 0 1 1 0 frame 1 2 3 4\n", 3, "usage: fill"},
+      {"document \"d\"\npage\nline 0 0 1\n", 3, "usage: line"},
+      {"document \"d\"\npage\nline 0 0 1 1 width=0\n", 3, "the line width 0 is out of range"},
+      {"document \"d\"\npage\nline 0 0 1 1 width=\n", 3, "needs a value"},
+      {"document \"d\"\npage\nline 0 0 1 1 dash=2\n", 3, "unknown option \"dash\" of line (width color)"},
+      {"document \"d\"\npage\npolygon 0,0 1,1\n", 3, "at least three corners"},
+      {"document \"d\"\npage\npolygon 0,0 1,1 2;2\n", 3, "a polygon corner is X,Y"},
+      {"document \"d\"\npage\npolygon 0,0 1,1 2,x\n", 3, "Y must be a number"},
+      {"document \"d\"\npage\ngradient 0 0 1 1 0 0 diagonal\n", 3, "horizontal or vertical"},
+      {"document \"d\"\npage\ngradient 0 0 1 1 0\n", 3, "usage: gradient"},
+      {"document \"d\"\npage\nalpha 0 0 0 1 1 alpha=256\n", 3, "the constant alpha 256 is out of range"},
+      {"document \"d\"\npage\nalpha 0 0 0 1\n", 3, "usage: alpha 0xRRGGBB"},
+      {"document \"d\"\npage\nalpha \"logo.bmp\" 0\n", 3, "usage: alpha \"FILE.bmp\""},
   };
   for (const auto& c : cases) {
     JobFile job;

@@ -1,4 +1,4 @@
-// qzjob JOBFILE [-o OUT] [--dump] [--root DIR] [--driver PATH]
+// qzjob JOBFILE [-o OUT] [--dump] [--pages DIR] [--root DIR] [--driver PATH]
 #include "cli.h"
 
 #include "decode.h"
@@ -17,9 +17,10 @@ namespace qzjob {
 namespace {
 
 const char kUsage[] =
-    "usage: qzjob JOBFILE [-o OUT] [--dump] [--root DIR] [--driver PATH]\n"
+    "usage: qzjob JOBFILE [-o OUT] [--dump] [--pages DIR] [--root DIR] [--driver PATH]\n"
     "  -o OUT         write the job's bytes as WritePrinter received them\n"
     "  --dump         print the bytes decoded, one line per packet and command\n"
+    "  --pages DIR    write each page as the driver sends it, DIR/page-001.png ...\n"
     "  --root DIR     host root to print on (default: a fresh temporary one)\n"
     "  --driver PATH  QZ907R driver module to install into the host root\n";
 
@@ -27,6 +28,7 @@ struct Options {
   std::string jobFile;
   std::string outFile;
   bool dump = false;
+  std::string pagesDir;
   std::string root;
   std::string driver;
 };
@@ -34,7 +36,7 @@ struct Options {
 bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& error) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    bool takesValue = a == "-o" || a == "--root" || a == "--driver";
+    bool takesValue = a == "-o" || a == "--root" || a == "--driver" || a == "--pages";
     if (takesValue && i + 1 >= args.size()) {
       error = a + " needs a value";
       return false;
@@ -45,6 +47,8 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
       o.root = args[++i];
     } else if (a == "--driver") {
       o.driver = args[++i];
+    } else if (a == "--pages") {
+      o.pagesDir = args[++i];
     } else if (a == "--dump") {
       o.dump = true;
     } else if (!a.empty() && a[0] == '-') {
@@ -145,6 +149,7 @@ int QzjobMain(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   RunOptions runOptions;
   runOptions.driverPath = options.driver;
+  runOptions.pagesDir = options.pagesDir;
   RunResult result;
   if (!RunJob(job, runOptions, result)) {
     err << "qzjob: " << options.jobFile << ": " << result.failure << "\n";
@@ -178,6 +183,7 @@ int QzjobMain(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   if (!options.dump && options.outFile.empty()) {
     for (DWORD id : result.jobIds) out << "job " << id << " printed\n";
+    for (const std::string& page : result.pageFiles) out << "page " << page << "\n";
   }
   return kExitOk;
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 namespace qzjob {
 namespace {
@@ -286,33 +287,128 @@ bool OnEnd(const std::vector<Token>& args, int line, ParseState& st, std::string
   return true;
 }
 
-bool OnBitmap(const std::vector<Token>& args, int line, ParseState& st, std::string& error) {
-  const char* usage = "bitmap \"FILE.bmp\" LEFT TOP [RIGHT BOTTOM]";
-  if (args.size() != 3 && args.size() != 5) return ExpectArgs(args, 3, usage, error);
-  if (st.pageLine == 0) {
-    error = "bitmap outside a page";
+// NAME=VALUE options after a statement's positional arguments.
+struct Option {
+  std::string name;
+  Token value;
+};
+
+// Splits args into the positional ones and the trailing options; each option
+// name must be one of allowed (a space-separated list) and come once.
+bool SplitOptions(const std::vector<Token>& args, const char* statement, const std::string& allowed,
+                  std::vector<Token>& positional, std::vector<Option>& options, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    bool isOption = i + 1 < args.size() && args[i + 1].kind == TokenKind::Equals;
+    if (!isOption) {
+      if (args[i].kind == TokenKind::Equals) {
+        error = "'=' without an option name";
+        return false;
+      }
+      if (!options.empty()) {
+        error = "\"" + args[i].text + "\" after the options of " + statement;
+        return false;
+      }
+      positional.push_back(args[i]);
+      continue;
+    }
+    const std::string& name = args[i].text;
+    if (args[i].kind != TokenKind::Word || (" " + allowed + " ").find(" " + name + " ") == std::string::npos) {
+      error = "unknown option \"" + name + "\" of " + statement + " (" + allowed + ")";
+      return false;
+    }
+    if (i + 2 >= args.size() || args[i + 2].kind == TokenKind::Equals) {
+      error = "option " + name + " needs a value";
+      return false;
+    }
+    for (const Option& o : options) {
+      if (o.name == name) {
+        error = "option " + name + " is given twice";
+        return false;
+      }
+    }
+    options.push_back({name, args[i + 2]});
+    i += 2;
+  }
+  return true;
+}
+
+const Option* FindOption(const std::vector<Option>& options, const char* name) {
+  for (const Option& o : options) {
+    if (o.name == name) return &o;
+  }
+  return nullptr;
+}
+
+// Page coordinates: far beyond any label, yet small enough for 28.4 fixed point.
+constexpr long long kMaxCoordinate = 1000000;
+
+bool TakeCoordinate(const Token& token, const char* what, int32_t& out, std::string& error) {
+  long long v = 0;
+  if (!TakeInteger(token, -kMaxCoordinate, kMaxCoordinate, what, v, error)) return false;
+  out = (int32_t)v;
+  return true;
+}
+
+bool TakeColor(const Token& token, const char* what, uint32_t& out, std::string& error) {
+  long long v = 0;
+  if (token.kind != TokenKind::Word || !ParseNumber(token.text, v) || v < 0 || v > 0xFFFFFF) {
+    error = std::string(what) + " must be a colour 0xRRGGBB";
     return false;
   }
-  if (args[0].kind != TokenKind::String) {
+  out = (uint32_t)v;
+  return true;
+}
+
+// LEFT TOP RIGHT BOTTOM from four tokens.
+bool TakeRect(const Token* t, JobRect& r, std::string& error) {
+  return TakeCoordinate(t[0], "LEFT", r.left, error) && TakeCoordinate(t[1], "TOP", r.top, error) &&
+         TakeCoordinate(t[2], "RIGHT", r.right, error) && TakeCoordinate(t[3], "BOTTOM", r.bottom, error);
+}
+
+// Corners in either order, as PatBlt and GradientFill take them.
+JobRect Ordered(const JobRect& r) {
+  JobRect o = r;
+  if (o.left > o.right) std::swap(o.left, o.right);
+  if (o.top > o.bottom) std::swap(o.top, o.bottom);
+  return o;
+}
+
+void SetRect(JobAction& a, const JobRect& r) {
+  a.left = r.left;
+  a.top = r.top;
+  a.right = r.right;
+  a.bottom = r.bottom;
+}
+
+bool InsidePage(const char* statement, const ParseState& st, std::string& error) {
+  if (st.pageLine == 0) {
+    error = std::string(statement) + " outside a page";
+    return false;
+  }
+  return true;
+}
+
+bool ReadImage(const Token& token, const ParseState& st, BmpImage& image, std::string& error) {
+  if (token.kind != TokenKind::String) {
     error = "the bitmap file must be a quoted string";
     return false;
   }
-  long long v[4] = {0, 0, 0, 0};
-  const char* names[4] = {"LEFT", "TOP", "RIGHT", "BOTTOM"};
-  for (size_t i = 1; i < args.size(); ++i) {
-    if (!TakeInteger(args[i], -1000000, 1000000, names[i - 1], v[i - 1], error)) return false;
-  }
-  JobAction a;
-  a.kind = ActionKind::Bitmap;
-  a.line = line;
-  std::string path = args[0].text;
+  std::string path = token.text;
   if (!path.empty() && path[0] != '/' && !st.baseDir.empty()) path = st.baseDir + "/" + path;
-  if (!ReadBmpFile(path, a.image, error)) return false;
-  a.left = (int32_t)v[0];
-  a.top = (int32_t)v[1];
+  return ReadBmpFile(path, image, error);
+}
+
+// "FILE" LEFT TOP [RIGHT BOTTOM]: the destination, the image's own size when
+// only the corner is given.
+bool TakeImagePlacement(const std::vector<Token>& args, const ParseState& st, const char* usage, JobAction& a,
+                        std::string& error) {
+  if (args.size() != 3 && args.size() != 5) return ExpectArgs(args, 3, usage, error);
+  if (!ReadImage(args[0], st, a.image, error)) return false;
+  if (!TakeCoordinate(args[1], "LEFT", a.left, error) || !TakeCoordinate(args[2], "TOP", a.top, error)) return false;
   if (args.size() == 5) {
-    a.right = (int32_t)v[2];
-    a.bottom = (int32_t)v[3];
+    if (!TakeCoordinate(args[3], "RIGHT", a.right, error) || !TakeCoordinate(args[4], "BOTTOM", a.bottom, error)) {
+      return false;
+    }
     if (a.right <= a.left || a.bottom <= a.top) {
       error = "the bitmap rectangle must have RIGHT > LEFT and BOTTOM > TOP";
       return false;
@@ -320,6 +416,193 @@ bool OnBitmap(const std::vector<Token>& args, int line, ParseState& st, std::str
   } else {
     a.right = a.left + a.image.width;
     a.bottom = a.top + a.image.height;
+  }
+  return true;
+}
+
+struct NamedValue {
+  const char* name;
+  uint32_t value;
+};
+
+const NamedValue kRops[] = {
+    {"SRCCOPY", 0xCC}, {"SRCAND", 0x88}, {"SRCPAINT", 0xEE}, {"SRCINVERT", 0x66}, {"NOTSRCCOPY", 0x33},
+};
+const NamedValue kModes[] = {{"COLORONCOLOR", 3}, {"HALFTONE", 4}};
+
+template <size_t N>
+bool TakeNamed(const Option* o, const NamedValue (&table)[N], uint32_t& out, std::string& error) {
+  if (o == nullptr) return true;
+  std::string names;
+  for (const NamedValue& v : table) {
+    if (o->value.kind == TokenKind::Word && o->value.text == v.name) {
+      out = v.value;
+      return true;
+    }
+    names += names.empty() ? v.name : std::string(", ") + v.name;
+  }
+  error = "unknown " + o->name + " \"" + o->value.text + "\" (" + names + ")";
+  return false;
+}
+
+bool OnBitmap(const std::vector<Token>& args, int line, ParseState& st, std::string& error) {
+  const char* usage = "bitmap \"FILE.bmp\" LEFT TOP [RIGHT BOTTOM] [rop=ROP] [mode=MODE]";
+  std::vector<Token> pos;
+  std::vector<Option> options;
+  if (!SplitOptions(args, "bitmap", "rop mode", pos, options, error)) return false;
+  if (!InsidePage("bitmap", st, error)) return false;
+  JobAction a;
+  a.kind = ActionKind::Bitmap;
+  a.line = line;
+  if (!TakeImagePlacement(pos, st, usage, a, error)) return false;
+  if (!TakeNamed(FindOption(options, "rop"), kRops, a.rop, error) ||
+      !TakeNamed(FindOption(options, "mode"), kModes, a.mode, error)) {
+    return false;
+  }
+  st.job->actions.push_back(a);
+  return true;
+}
+
+bool OnFill(const std::vector<Token>& args, int line, ParseState& st, std::string& error) {
+  const char* usage = "fill LEFT TOP RIGHT BOTTOM 0xRRGGBB [clip LEFT TOP RIGHT BOTTOM ...]";
+  if (args.size() < 5) return ExpectArgs(args, 5, usage, error);
+  if (!InsidePage("fill", st, error)) return false;
+  JobAction a;
+  a.kind = ActionKind::Fill;
+  a.line = line;
+  JobRect r;
+  if (!TakeRect(args.data(), r, error) || !TakeColor(args[4], "the fill colour", a.color, error)) return false;
+  SetRect(a, Ordered(r));
+  if (args.size() > 5) {
+    if (args[5].kind != TokenKind::Word || args[5].text != "clip") {
+      error = "usage: " + std::string(usage);
+      return false;
+    }
+    size_t n = args.size() - 6;
+    if (n == 0 || n % 4 != 0) {
+      error = "clip takes rectangles of four numbers: LEFT TOP RIGHT BOTTOM ...";
+      return false;
+    }
+    for (size_t i = 6; i < args.size(); i += 4) {
+      JobRect c;
+      if (!TakeRect(args.data() + i, c, error)) return false;
+      a.clips.push_back(Ordered(c));
+    }
+    a.hasClip = true;
+  }
+  st.job->actions.push_back(a);
+  return true;
+}
+
+bool OnLine(const std::vector<Token>& args, int line, ParseState& st, std::string& error) {
+  std::vector<Token> pos;
+  std::vector<Option> options;
+  if (!SplitOptions(args, "line", "width color", pos, options, error)) return false;
+  if (!ExpectArgs(pos, 4, "line X1 Y1 X2 Y2 [width=N] [color=0xRRGGBB]", error)) return false;
+  if (!InsidePage("line", st, error)) return false;
+  JobAction a;
+  a.kind = ActionKind::Line;
+  a.line = line;
+  a.points.resize(2);
+  if (!TakeCoordinate(pos[0], "X1", a.points[0].x, error) || !TakeCoordinate(pos[1], "Y1", a.points[0].y, error) ||
+      !TakeCoordinate(pos[2], "X2", a.points[1].x, error) || !TakeCoordinate(pos[3], "Y2", a.points[1].y, error)) {
+    return false;
+  }
+  if (const Option* o = FindOption(options, "width")) {
+    long long w = 0;
+    if (!TakeInteger(o->value, 1, 1000, "the line width", w, error)) return false;
+    a.width = (uint32_t)w;
+  }
+  if (const Option* o = FindOption(options, "color")) {
+    if (!TakeColor(o->value, "the line colour", a.color, error)) return false;
+  }
+  st.job->actions.push_back(a);
+  return true;
+}
+
+bool TakePoint(const Token& token, JobPoint& p, std::string& error) {
+  size_t comma = token.text.find(',');
+  if (token.kind != TokenKind::Word || comma == std::string::npos) {
+    error = "a polygon corner is X,Y (got \"" + token.text + "\")";
+    return false;
+  }
+  Token x{TokenKind::Word, token.text.substr(0, comma)};
+  Token y{TokenKind::Word, token.text.substr(comma + 1)};
+  return TakeCoordinate(x, "X", p.x, error) && TakeCoordinate(y, "Y", p.y, error);
+}
+
+bool OnPolygon(const std::vector<Token>& args, int line, ParseState& st, std::string& error) {
+  std::vector<Token> pos;
+  std::vector<Option> options;
+  if (!SplitOptions(args, "polygon", "color", pos, options, error)) return false;
+  if (pos.size() < 3) {
+    error = "usage: polygon X,Y X,Y X,Y ... [color=0xRRGGBB] (at least three corners)";
+    return false;
+  }
+  if (!InsidePage("polygon", st, error)) return false;
+  JobAction a;
+  a.kind = ActionKind::Polygon;
+  a.line = line;
+  for (const Token& t : pos) {
+    JobPoint p;
+    if (!TakePoint(t, p, error)) return false;
+    a.points.push_back(p);
+  }
+  if (const Option* o = FindOption(options, "color")) {
+    if (!TakeColor(o->value, "the polygon colour", a.color, error)) return false;
+  }
+  st.job->actions.push_back(a);
+  return true;
+}
+
+bool OnGradient(const std::vector<Token>& args, int line, ParseState& st, std::string& error) {
+  const char* usage = "gradient LEFT TOP RIGHT BOTTOM 0xRRGGBB 0xRRGGBB [horizontal|vertical]";
+  if (args.size() != 6 && args.size() != 7) return ExpectArgs(args, 6, usage, error);
+  if (!InsidePage("gradient", st, error)) return false;
+  JobAction a;
+  a.kind = ActionKind::Gradient;
+  a.line = line;
+  JobRect r;
+  if (!TakeRect(args.data(), r, error) || !TakeColor(args[4], "the first colour", a.color, error) ||
+      !TakeColor(args[5], "the second colour", a.color2, error)) {
+    return false;
+  }
+  SetRect(a, Ordered(r));
+  if (args.size() == 7) {
+    if (args[6].kind == TokenKind::Word && (args[6].text == "horizontal" || args[6].text == "vertical")) {
+      a.vertical = args[6].text == "vertical";
+    } else {
+      error = "the gradient runs horizontal or vertical (got \"" + args[6].text + "\")";
+      return false;
+    }
+  }
+  st.job->actions.push_back(a);
+  return true;
+}
+
+bool OnAlpha(const std::vector<Token>& args, int line, ParseState& st, std::string& error) {
+  const char* fileUsage = "alpha \"FILE.bmp\" LEFT TOP [RIGHT BOTTOM] [alpha=N]";
+  const char* solidUsage = "alpha 0xRRGGBB LEFT TOP RIGHT BOTTOM [alpha=N]";
+  std::vector<Token> pos;
+  std::vector<Option> options;
+  if (!SplitOptions(args, "alpha", "alpha", pos, options, error)) return false;
+  if (!InsidePage("alpha", st, error)) return false;
+  JobAction a;
+  a.kind = ActionKind::Alpha;
+  a.line = line;
+  if (!pos.empty() && pos[0].kind == TokenKind::String) {
+    if (!TakeImagePlacement(pos, st, fileUsage, a, error)) return false;
+    a.hasImage = true;
+  } else {
+    if (!ExpectArgs(pos, 5, solidUsage, error)) return false;
+    JobRect r;
+    if (!TakeColor(pos[0], "the alpha colour", a.color, error) || !TakeRect(pos.data() + 1, r, error)) return false;
+    SetRect(a, Ordered(r));
+  }
+  if (const Option* o = FindOption(options, "alpha")) {
+    long long v = 0;
+    if (!TakeInteger(o->value, 0, 255, "the constant alpha", v, error)) return false;
+    a.alpha = (uint32_t)v;
   }
   st.job->actions.push_back(a);
   return true;
@@ -358,9 +641,10 @@ struct Statement {
 };
 
 const Statement kStatements[] = {
-    {"printer", OnPrinter},   {"registry", OnRegistry}, {"devmode", OnDevMode},
-    {"document", OnDocument}, {"page", OnPage},         {"endpage", OnEndPage},
-    {"end", OnEnd},           {"bitmap", OnBitmap},     {"escape", OnEscape},
+    {"printer", OnPrinter}, {"registry", OnRegistry}, {"devmode", OnDevMode}, {"document", OnDocument},
+    {"page", OnPage},       {"endpage", OnEndPage},   {"end", OnEnd},         {"bitmap", OnBitmap},
+    {"fill", OnFill},       {"line", OnLine},         {"polygon", OnPolygon}, {"gradient", OnGradient},
+    {"alpha", OnAlpha},     {"escape", OnEscape},
 };
 
 }  // namespace

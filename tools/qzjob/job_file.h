@@ -7,10 +7,23 @@
 //   devmode FIELD=VALUE ...            fields of the job's DEVMODE
 //   document "NAME" ... end            one document
 //   page ... endpage                   one page of a document
-//   bitmap "FILE.bmp" LEFT TOP [RIGHT BOTTOM]
+//   bitmap "FILE.bmp" LEFT TOP [RIGHT BOTTOM] [rop=ROP] [mode=MODE]
+//                                      ROP: SRCCOPY (default), SRCAND, SRCPAINT,
+//                                      SRCINVERT, NOTSRCCOPY; MODE: COLORONCOLOR
+//                                      (default) or HALFTONE, for a stretch
+//   fill LEFT TOP RIGHT BOTTOM 0xRRGGBB [clip LEFT TOP RIGHT BOTTOM ...]
+//   line X1 Y1 X2 Y2 [width=N] [color=0xRRGGBB]    (default width 1, black)
+//   polygon X,Y X,Y X,Y ... [color=0xRRGGBB]        (default black)
+//   gradient LEFT TOP RIGHT BOTTOM 0xRRGGBB 0xRRGGBB [horizontal|vertical]
+//                                      from the first colour at the left (top)
+//                                      to the second at the right (bottom)
+//   alpha "FILE.bmp" LEFT TOP [RIGHT BOTTOM] alpha=N
+//   alpha 0xRRGGBB LEFT TOP RIGHT BOTTOM alpha=N     N: constant alpha 0..255
 //   escape passthrough "BYTES"
 //   escape setcopycount N
-// printer, registry and devmode come before the first document; bitmap only
+// Coordinates are page dots, rectangles exclusive at the right and bottom. A
+// fill's and a clip's corners may come in either order, as in PatBlt.
+// printer, registry and devmode come before the first document; drawing only
 // inside a page; escapes anywhere.
 #pragma once
 
@@ -28,7 +41,28 @@ struct JobError {
   std::string message;
 };
 
-enum class ActionKind { StartDoc, StartPage, Bitmap, EndPage, EndDoc, Passthrough, SetCopyCount };
+enum class ActionKind {
+  StartDoc,
+  StartPage,
+  Bitmap,
+  Fill,
+  Line,
+  Polygon,
+  Gradient,
+  Alpha,
+  EndPage,
+  EndDoc,
+  Passthrough,
+  SetCopyCount
+};
+
+struct JobPoint {
+  int32_t x = 0, y = 0;
+};
+
+struct JobRect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
 
 struct JobAction {
   ActionKind kind = ActionKind::StartDoc;
@@ -36,9 +70,20 @@ struct JobAction {
   std::u16string name;        // StartDoc: the document name
   std::string bytes;          // Passthrough: the bytes to send
   long long number = 0;       // SetCopyCount
-  BmpImage image;             // Bitmap
-  int32_t left = 0, top = 0;  // Bitmap: destination on the page, in dots
+  BmpImage image;             // Bitmap, Alpha with a file
+  int32_t left = 0, top = 0;  // Bitmap, Fill, Gradient, Alpha: the rectangle on the page, in dots
   int32_t right = 0, bottom = 0;
+  uint32_t rop = 0xCC;           // Bitmap: ROP3 (SRCCOPY)
+  uint32_t mode = 3;             // Bitmap: stretch mode (COLORONCOLOR)
+  uint32_t color = 0;            // Fill, Line, Polygon, Gradient (from), Alpha (solid): 0xRRGGBB
+  uint32_t color2 = 0;           // Gradient: the colour it ends with
+  bool vertical = false;         // Gradient: top to bottom
+  bool hasImage = false;         // Alpha: a file, not a solid colour
+  uint32_t alpha = 255;          // Alpha: constant alpha
+  uint32_t width = 1;            // Line: pen width in dots
+  std::vector<JobPoint> points;  // Line: its two ends; Polygon: the corners
+  bool hasClip = false;          // Fill: clip rectangles given
+  std::vector<JobRect> clips;    // Fill
 };
 
 struct RegistryValue {

@@ -2,6 +2,8 @@
 // GDI front end of the host.
 #include "job_run.h"
 
+#include "page_image.h"
+
 #include "platform/host.h"
 #include "platform/host_frontend.h"
 #include "platform/host_modules.h"
@@ -13,7 +15,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace qzjob {
@@ -123,12 +127,49 @@ bool BuildDevMode(const JobFile& job, DriverDevMode& devmode, std::string& failu
   return ok != FALSE;
 }
 
+// 0xRRGGBB as written in a job to a COLORREF (0x00BBGGRR).
+COLORREF ColorRef(uint32_t rgb) { return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16); }
+
+qzhost::FrontEndBitmap FrontEndImage(const BmpImage& bmp) {
+  qzhost::FrontEndBitmap image;
+  image.width = bmp.width;
+  image.height = bmp.height;
+  image.format = bmp.bitsPerPixel == 1 ? BMF_1BPP : bmp.bitsPerPixel == 8 ? BMF_8BPP : BMF_24BPP;
+  image.topDown = bmp.topDown;
+  image.stride = (LONG)bmp.stride;
+  image.bits = bmp.bits.data();
+  image.colors = (const ULONG*)bmp.colors.data();
+  image.colorCount = (ULONG)bmp.colors.size();
+  return image;
+}
+
 bool Fail(const qzhost::GdiFrontEnd& gdi, int line, RunResult& result) {
   result.failure = "line " + std::to_string(line) + ": " + gdi.FailureText();
   return false;
 }
 
-bool PlayActions(const JobFile& job, qzhost::GdiFrontEnd& gdi, RunResult& result) {
+// Writes the page images of a run; a failure is kept for the page's line.
+struct PageWriter {
+  std::string dir;
+  HPALETTE palette = nullptr;
+  std::vector<std::string>* files = nullptr;
+  std::string error;
+
+  void Write(const SURFOBJ& page) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/page-%03zu.png", files->size() + 1);
+    std::string path = dir + name;
+    PngImage png;
+    std::string why;
+    if (!PageToPng(page, palette, png, why) || !WritePngFile(path, png, why)) {
+      if (error.empty()) error = "page image " + path + ": " + why;
+      return;
+    }
+    files->push_back(path);
+  }
+};
+
+bool PlayActions(const JobFile& job, qzhost::GdiFrontEnd& gdi, PageWriter* pages, RunResult& result) {
   for (const JobAction& a : job.actions) {
     switch (a.kind) {
       case ActionKind::StartDoc:
@@ -140,22 +181,65 @@ bool PlayActions(const JobFile& job, qzhost::GdiFrontEnd& gdi, RunResult& result
         break;
       case ActionKind::EndPage:
         if (!gdi.EndPage()) return Fail(gdi, a.line, result);
+        if (pages != nullptr && !pages->error.empty()) {
+          result.failure = "line " + std::to_string(a.line) + ": " + pages->error;
+          return false;
+        }
         break;
       case ActionKind::EndDoc:
         if (!gdi.EndDoc()) return Fail(gdi, a.line, result);
         break;
       case ActionKind::Bitmap: {
-        qzhost::FrontEndBitmap image;
-        image.width = a.image.width;
-        image.height = a.image.height;
-        image.format = a.image.bitsPerPixel == 1 ? BMF_1BPP : a.image.bitsPerPixel == 8 ? BMF_8BPP : BMF_24BPP;
-        image.topDown = a.image.topDown;
-        image.stride = (LONG)a.image.stride;
-        image.bits = a.image.bits.data();
-        image.colors = (const ULONG*)a.image.colors.data();
-        image.colorCount = (ULONG)a.image.colors.size();
+        qzhost::FrontEndBitmap image = FrontEndImage(a.image);
         RECTL dest = {a.left, a.top, a.right, a.bottom};
-        if (!gdi.DrawBitmap(image, dest)) return Fail(gdi, a.line, result);
+        if (!gdi.DrawBitmap(image, dest, a.rop, a.mode)) return Fail(gdi, a.line, result);
+        break;
+      }
+      case ActionKind::Fill: {
+        RECTL rect = {a.left, a.top, a.right, a.bottom};
+        std::vector<RECTL> clips;
+        for (const JobRect& c : a.clips) clips.push_back(RECTL{c.left, c.top, c.right, c.bottom});
+        // A clip whose rectangles are all empty is still a clip: it leaves nothing.
+        if (a.hasClip && clips.empty()) break;
+        if (!gdi.FillRect(rect, ColorRef(a.color), clips.empty() ? nullptr : clips.data(), (ULONG)clips.size())) {
+          return Fail(gdi, a.line, result);
+        }
+        break;
+      }
+      case ActionKind::Line: {
+        POINTL from = {a.points[0].x, a.points[0].y};
+        POINTL to = {a.points[1].x, a.points[1].y};
+        if (!gdi.DrawLine(from, to, a.width, ColorRef(a.color))) return Fail(gdi, a.line, result);
+        break;
+      }
+      case ActionKind::Polygon: {
+        std::vector<POINTL> points;
+        for (const JobPoint& p : a.points) points.push_back(POINTL{p.x, p.y});
+        if (!gdi.FillPolygon(points.data(), (ULONG)points.size(), ColorRef(a.color))) return Fail(gdi, a.line, result);
+        break;
+      }
+      case ActionKind::Gradient: {
+        RECTL rect = {a.left, a.top, a.right, a.bottom};
+        if (!gdi.GradientFill(rect, ColorRef(a.color), ColorRef(a.color2), a.vertical)) {
+          return Fail(gdi, a.line, result);
+        }
+        break;
+      }
+      case ActionKind::Alpha: {
+        RECTL dest = {a.left, a.top, a.right, a.bottom};
+        // A solid colour is blended as an application does it: a one-pixel
+        // bitmap of the colour, stretched.
+        uint8_t pixel[4] = {(uint8_t)a.color, (uint8_t)(a.color >> 8), (uint8_t)(a.color >> 16), 0};
+        qzhost::FrontEndBitmap image;
+        if (a.hasImage) {
+          image = FrontEndImage(a.image);
+        } else {
+          image.width = image.height = 1;
+          image.format = BMF_24BPP;
+          image.stride = 4;
+          image.bits = pixel;
+        }
+        if (!gdi.AlphaBlend(image, dest, (BYTE)a.alpha)) return Fail(gdi, a.line, result);
         break;
       }
       case ActionKind::Passthrough: {
@@ -187,6 +271,20 @@ bool PlayActions(const JobFile& job, qzhost::GdiFrontEnd& gdi, RunResult& result
   return true;
 }
 
+bool SetUpPageWriter(const RunOptions& options, qzhost::GdiFrontEnd& gdi, PageWriter& writer, RunResult& result) {
+  if (options.pagesDir.empty()) return true;
+  std::error_code ec;
+  std::filesystem::create_directories(options.pagesDir, ec);
+  if (ec || !std::filesystem::is_directory(options.pagesDir, ec)) {
+    result.failure = "cannot make the page directory \"" + options.pagesDir + "\"";
+    return false;
+  }
+  writer.dir = options.pagesDir;
+  writer.palette = gdi.DevInfo().hpalDefault;
+  gdi.SetPageObserver([&writer](const SURFOBJ& page) { writer.Write(page); });
+  return true;
+}
+
 }  // namespace
 
 bool RunJob(const JobFile& job, const RunOptions& options, RunResult& result) {
@@ -209,13 +307,17 @@ bool RunJob(const JobFile& job, const RunOptions& options, RunResult& result) {
 
   bool ok = true;
   {
+    PageWriter pageWriter;
+    pageWriter.files = &result.pageFiles;
     qzhost::GdiFrontEnd gdi;
     if (!gdi.LoadPrinterDriver(job.printer.c_str()) ||
         !gdi.EnableDevice(job.printer.c_str(),
                           devmodeBuffer.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmodeBuffer.data()))) {
       result.failure = gdi.FailureText();
       ok = false;
-    } else if (!PlayActions(job, gdi, result)) {
+    } else if (!SetUpPageWriter(options, gdi, pageWriter, result)) {
+      ok = false;
+    } else if (!PlayActions(job, gdi, pageWriter.dir.empty() ? nullptr : &pageWriter, result)) {
       ok = false;
     } else if (!gdi.DisableDevice()) {
       result.failure = gdi.FailureText();

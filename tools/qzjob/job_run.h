@@ -15,11 +15,15 @@ struct RunOptions {
   // directory. Empty: keep the module already there; when there is none, the
   // build's default driver is installed.
   std::string driverPath;
+  // When set, each page's surface as the driver has it at DrvSendPage is
+  // written there as page-001.png, page-002.png ... (counted through the job).
+  std::string pagesDir;
 };
 
 struct RunResult {
-  std::vector<DWORD> jobIds;  // one spool job per document, in order
-  std::string failure;        // what failed ("line 7: DrvStartPage failed (error 87)"); empty on success
+  std::vector<DWORD> jobIds;           // one spool job per document, in order
+  std::vector<std::string> pageFiles;  // the page images written, in order
+  std::string failure;                 // what failed ("line 7: DrvStartPage failed (error 87)"); empty on success
 };
 
 // Sets up the machine (driver module, driver, printer, printer data) and

@@ -15,9 +15,9 @@ struct PngImage {
   uint32_t width = 0;
   uint32_t height = 0;
   PngColor color = PngColor::Gray;
-  int bitDepth = 8;                // 1 or 8; RGB takes 8 only
-  std::vector<uint32_t> palette;   // Indexed: 0x00RRGGBB, at most 2^bitDepth entries
-  std::vector<uint8_t> rows;       // height rows of RowBytes() bytes, left pixel in the high bits
+  int bitDepth = 8;               // 1 or 8; RGB takes 8 only
+  std::vector<uint32_t> palette;  // Indexed: 0x00RRGGBB, at most 2^bitDepth entries
+  std::vector<uint8_t> rows;      // height rows of RowBytes() bytes, left pixel in the high bits
   size_t RowBytes() const;
 };
 

@@ -7,8 +7,12 @@
 #include "platform/module.h"
 #include "platform/spool.h"
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qzhost {
@@ -26,10 +30,6 @@ typedef BOOL(APIENTRY* PFN_StartDoc)(SURFOBJ*, LPWSTR, DWORD);
 typedef BOOL(APIENTRY* PFN_SurfaceCall)(SURFOBJ*);
 typedef BOOL(APIENTRY* PFN_EndDoc)(SURFOBJ*, FLONG);
 typedef ULONG(APIENTRY* PFN_Escape)(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID);
-typedef BOOL(APIENTRY* PFN_BitBlt)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*,
-                                   BRUSHOBJ*, POINTL*, ROP4);
-typedef BOOL(APIENTRY* PFN_StretchBlt)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*,
-                                       RECTL*, RECTL*, POINTL*, ULONG);
 typedef VOID(APIENTRY* PFN_DisableDriver)();
 
 // Entries of the DDI table have the generic PFN type; void (*)() converts to
@@ -39,8 +39,13 @@ T FunctionCast(F f) {
   return reinterpret_cast<T>(reinterpret_cast<void (*)()>(f));
 }
 
-// Source copy: the ROP3 0xCC in both halves of the ROP4.
+// Source copy and pattern copy: the ROP3 in both halves of the ROP4.
 constexpr ROP4 kRopSourceCopy = 0xCCCC;
+constexpr ROP4 kRopPatternCopy = 0xF0F0;
+// R2_COPYPEN for the foreground and the background.
+constexpr MIX kMixCopyPen = R2_COPYPEN | (R2_COPYPEN << 8);
+// Wider pens than this are refused: a label is a few thousand dots across.
+constexpr ULONG kMaxPenWidth = 4096;
 
 RECTL Intersect(const RECTL& a, const RECTL& b) {
   RECTL r = {a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top, a.right < b.right ? a.right : b.right,
@@ -48,7 +53,83 @@ RECTL Intersect(const RECTL& a, const RECTL& b) {
   return r;
 }
 
+RECTL Union(const RECTL& a, const RECTL& b) {
+  return RECTL{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+               std::max(a.bottom, b.bottom)};
+}
+
+bool SameRect(const RECTL& a, const RECTL& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 bool IsEmpty(const RECTL& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+bool IsValidImage(const FrontEndBitmap& image) {
+  LONG bpp = image.format == BMF_1BPP ? 1 : image.format == BMF_8BPP ? 8 : image.format == BMF_24BPP ? 24 : 0;
+  return bpp != 0 && image.width > 0 && image.height > 0 && image.bits != nullptr &&
+         image.stride >= (LONG)(((int64_t)image.width * bpp + 31) / 32 * 4) &&
+         (bpp == 24 || (image.colors != nullptr && image.colorCount > 0));
+}
+
+struct ClipDeleter {
+  void operator()(CLIPOBJ* p) const { QzHostDeleteClip(p); }
+};
+struct BrushDeleter {
+  void operator()(BRUSHOBJ* p) const { QzHostDeleteBrush(p); }
+};
+struct PathDeleter {
+  void operator()(PATHOBJ* p) const { QzHostDeletePath(p); }
+};
+struct XlateDeleter {
+  void operator()(XLATEOBJ* p) const { QzHostDeleteXlate(p); }
+};
+using ClipPtr = std::unique_ptr<CLIPOBJ, ClipDeleter>;
+using BrushPtr = std::unique_ptr<BRUSHOBJ, BrushDeleter>;
+using PathPtr = std::unique_ptr<PATHOBJ, PathDeleter>;
+using XlatePtr = std::unique_ptr<XLATEOBJ, XlateDeleter>;
+
+// An application's image as GDI hands it to the driver: an engine bitmap over
+// the image's rows and the translation of its colours to the device palette.
+struct SourceBitmap {
+  HSURF hsurf = nullptr;
+  SURFOBJ* so = nullptr;
+  XlatePtr xlo;
+  std::string failedCall;
+
+  SourceBitmap() = default;
+  SourceBitmap(const SourceBitmap&) = delete;
+  SourceBitmap& operator=(const SourceBitmap&) = delete;
+  ~SourceBitmap() {
+    if (so != nullptr) EngUnlockSurface(so);
+    if (hsurf != nullptr) EngDeleteSurface(hsurf);
+  }
+
+  bool Make(const FrontEndBitmap& image, HPALETTE devicePalette) {
+    SIZEL size = {image.width, image.height};
+    HBITMAP hbm = EngCreateBitmap(size, image.stride, image.format, image.topDown ? BMF_TOPDOWN : 0,
+                                  const_cast<void*>(image.bits));
+    if (hbm == nullptr) return Failed("EngCreateBitmap");
+    hsurf = reinterpret_cast<HSURF>(hbm);
+    so = EngLockSurface(hsurf);
+    if (so == nullptr) return Failed("EngLockSurface");
+    // The colour table arrives as 0x00RRGGBB; palettes hold red in the low byte.
+    std::vector<ULONG> colors;
+    for (ULONG i = 0; i < image.colorCount && image.colors != nullptr; ++i) {
+      ULONG c = image.colors[i];
+      colors.push_back(((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16));
+    }
+    xlo.reset(QzHostCreateXlateFromFormat(image.format, (ULONG)colors.size(), colors.empty() ? nullptr : colors.data(),
+                                          devicePalette));
+    if (xlo == nullptr) return Failed("QzHostCreateXlateFromFormat");
+    return true;
+  }
+
+ private:
+  bool Failed(const char* call) {
+    failedCall = call;
+    return false;
+  }
+};
 
 }  // namespace
 
@@ -61,6 +142,7 @@ struct GdiFrontEnd::State {
   DHPDEV dhpdev = nullptr;
   HSURF hsurf = nullptr;
   FLONG hooks = 0;  // what the driver hooked with EngAssociateSurface
+  std::function<void(const SURFOBJ&)> pageObserver;
   SURFOBJ* pso = nullptr;
   HSURF patterns[HS_DDI_MAX] = {};
   GDIINFO gdiInfo = {};
@@ -85,6 +167,27 @@ struct GdiFrontEnd::State {
       if (table.pdrvfn[i].iFunc == index) return table.pdrvfn[i].pfn;
     }
     return nullptr;
+  }
+  template <typename F>
+  struct Call {
+    F fn;
+    const char* name;
+  };
+  // As GDI: the driver's entry when the surface hooks the call, else the
+  // engine's. A hooked call missing from the table is a recorded failure (fn
+  // NULL).
+  template <typename F>
+  Call<F> Route(FLONG hook, ULONG index, const char* driverName, F engine, const char* engineName) {
+    if ((hooks & hook) == 0) return {engine, engineName};
+    return {Need<F>(index, driverName), driverName};
+  }
+  RECTL Page() const { return RECTL{0, 0, pso->sizlBitmap.cx, pso->sizlBitmap.cy}; }
+  // The clip GDI hands with a call whose pixels lie in bounds: trivial when
+  // they all lie on the page, else the page rectangle.
+  ClipPtr PageClip(const RECTL& bounds) const {
+    RECTL page = Page();
+    bool inside = SameRect(Intersect(bounds, page), bounds);
+    return ClipPtr(QzHostCreateClip(inside ? DC_TRIVIAL : DC_RECT, &page, 1));
   }
   // The entry for index, or a recorded failure naming it.
   template <typename T>
@@ -166,6 +269,10 @@ bool GdiFrontEnd::EnableDevice(LPCWSTR printerName, const DEVMODEW* devmode) {
                         name, s.printer);
   if (s.dhpdev == nullptr) return s.Fail("DrvEnablePDEV");
   if (!QzHostSetDevicePdev(s.hdev, s.dhpdev)) return s.Fail("QzHostSetDevicePdev");
+  // The engine realises the device's brushes through the driver, by what it
+  // told about its palette and dithering.
+  if (!QzHostSetDeviceDriver(s.hdev, s.table.pdrvfn, s.table.c)) return s.Fail("QzHostSetDeviceDriver");
+  if (!QzHostSetDeviceInfo(s.hdev, &s.devInfo)) return s.Fail("QzHostSetDeviceInfo");
   completePdev(s.dhpdev, s.hdev);
 
   s.hsurf = enableSurface(s.dhpdev);
@@ -210,80 +317,198 @@ bool GdiFrontEnd::StartPage() {
   return true;
 }
 
-bool GdiFrontEnd::DrawBitmap(const FrontEndBitmap& image, const RECTL& dest) {
+bool GdiFrontEnd::DrawBitmap(const FrontEndBitmap& image, const RECTL& dest, ULONG rop3, ULONG mode) {
   State& s = *state_;
   if (s.pso == nullptr) return s.Fail("DrawBitmap (no device)", ERROR_INVALID_HANDLE_STATE);
-  LONG bpp = image.format == BMF_1BPP ? 1 : image.format == BMF_8BPP ? 8 : image.format == BMF_24BPP ? 24 : 0;
-  if (bpp == 0 || image.width <= 0 || image.height <= 0 || image.bits == nullptr ||
-      image.stride < (LONG)(((int64_t)image.width * bpp + 31) / 32 * 4) || IsEmpty(dest) ||
-      (bpp != 24 && image.colors == nullptr)) {
+  if (!IsValidImage(image) || IsEmpty(dest) || rop3 > 0xFF) {
     return s.Fail("DrawBitmap (bad image or rectangle)", ERROR_INVALID_PARAMETER);
   }
-  RECTL page = {0, 0, s.pso->sizlBitmap.cx, s.pso->sizlBitmap.cy};
-  RECTL visible = Intersect(dest, page);
+  RECTL visible = Intersect(dest, s.Page());
   if (IsEmpty(visible)) return true;  // nothing of it lands on the page: GDI does not call the driver
-  // As GDI: the driver's entry when it hooked the call, else the engine's.
   bool stretch = dest.right - dest.left != image.width || dest.bottom - dest.top != image.height;
-  PFN_BitBlt bitBlt = EngBitBlt;
-  PFN_StretchBlt stretchBlt = EngStretchBlt;
-  const char* call = stretch ? "EngStretchBlt" : "EngBitBlt";
-  if (stretch && (s.hooks & HOOK_STRETCHBLT) != 0) {
-    stretchBlt = s.Need<PFN_StretchBlt>(INDEX_DrvStretchBlt, "DrvStretchBlt");
-    if (stretchBlt == nullptr) return false;
-    call = "DrvStretchBlt";
-  } else if (!stretch && (s.hooks & HOOK_BITBLT) != 0) {
-    bitBlt = s.Need<PFN_BitBlt>(INDEX_DrvBitBlt, "DrvBitBlt");
-    if (bitBlt == nullptr) return false;
-    call = "DrvBitBlt";
-  }
+  ROP4 rop4 = rop3 | (rop3 << 8);
+  SourceBitmap source;
+  if (!source.Make(image, s.devInfo.hpalDefault)) return s.Fail(source.failedCall);
 
-  SIZEL size = {image.width, image.height};
-  HBITMAP hbm =
-      EngCreateBitmap(size, image.stride, image.format, image.topDown ? BMF_TOPDOWN : 0, const_cast<void*>(image.bits));
-  if (hbm == nullptr) return s.Fail("EngCreateBitmap");
-  HSURF source = reinterpret_cast<HSURF>(hbm);
-  SURFOBJ* psoSrc = EngLockSurface(source);
-  if (psoSrc == nullptr) {
-    s.Fail("EngLockSurface");
-    EngDeleteSurface(source);
-    return false;
-  }
-  // The colour table arrives as 0x00RRGGBB; palettes hold red in the low byte.
-  std::vector<ULONG> colors;
-  for (ULONG i = 0; i < image.colorCount && image.colors != nullptr; ++i) {
-    ULONG c = image.colors[i];
-    colors.push_back(((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16));
-  }
-  XLATEOBJ* xlo = QzHostCreateXlateFromFormat(image.format, (ULONG)colors.size(),
-                                              colors.empty() ? nullptr : colors.data(), s.devInfo.hpalDefault);
-  // A blit gets its target clipped to the page; a stretch keeps its full
-  // rectangle (it sets the scale) and the clip cuts it to the page.
-  bool clipped = stretch && (visible.left != dest.left || visible.top != dest.top || visible.right != dest.right ||
-                             visible.bottom != dest.bottom);
-  CLIPOBJ* pco = QzHostCreateClip(clipped ? DC_RECT : DC_TRIVIAL, &visible, 1);
   bool ok = false;
-  if (xlo == nullptr) {
-    s.Fail("QzHostCreateXlateFromFormat");
-  } else if (pco == nullptr) {
-    s.Fail("QzHostCreateClip");
-  } else if (stretch) {
-    COLORADJUSTMENT ca = {sizeof(COLORADJUSTMENT), 0, 0, 10000, 10000, 10000, 0, 10000, 0, 0, 0, 0};
+  const char* call = nullptr;
+  if (!stretch) {
+    // A blit gets its target cut to the page and the source point moved with it.
+    ClipPtr pco(QzHostCreateClip(DC_TRIVIAL, &visible, 1));
+    if (pco == nullptr) return s.Fail("QzHostCreateClip");
+    RECTL target = visible;
+    POINTL from = {visible.left - dest.left, visible.top - dest.top};
+    if (rop4 == kRopSourceCopy && ((s.hooks & HOOK_COPYBITS) != 0 || (s.hooks & HOOK_BITBLT) == 0)) {
+      auto copyBits = s.Route(HOOK_COPYBITS, INDEX_DrvCopyBits, "DrvCopyBits", &EngCopyBits, "EngCopyBits");
+      if (copyBits.fn == nullptr) return false;
+      call = copyBits.name;
+      ok = copyBits.fn(s.pso, source.so, pco.get(), source.xlo.get(), &target, &from);
+    } else {
+      auto bitBlt = s.Route(HOOK_BITBLT, INDEX_DrvBitBlt, "DrvBitBlt", &EngBitBlt, "EngBitBlt");
+      if (bitBlt.fn == nullptr) return false;
+      call = bitBlt.name;
+      ok = bitBlt.fn(s.pso, source.so, nullptr, pco.get(), source.xlo.get(), &target, &from, nullptr, nullptr, nullptr,
+                     rop4);
+    }
+  } else {
+    // A stretch keeps its full rectangle (it sets the scale); the clip cuts it
+    // to the page.
+    ClipPtr pco = s.PageClip(dest);
+    if (pco == nullptr) return s.Fail("QzHostCreateClip");
     POINTL halftoneOrigin = {0, 0};
     RECTL target = dest;
     RECTL from = {0, 0, image.width, image.height};
-    ok = stretchBlt(s.pso, psoSrc, nullptr, pco, xlo, &ca, &halftoneOrigin, &target, &from, nullptr, COLORONCOLOR);
-    if (!ok) s.Fail(call);
-  } else {
-    RECTL target = visible;
-    POINTL from = {visible.left - dest.left, visible.top - dest.top};
-    ok = bitBlt(s.pso, psoSrc, nullptr, pco, xlo, &target, &from, nullptr, nullptr, nullptr, kRopSourceCopy);
-    if (!ok) s.Fail(call);
+    if (rop4 == kRopSourceCopy) {
+      auto stretchBlt = s.Route(HOOK_STRETCHBLT, INDEX_DrvStretchBlt, "DrvStretchBlt", &EngStretchBlt, "EngStretchBlt");
+      if (stretchBlt.fn == nullptr) return false;
+      call = stretchBlt.name;
+      ok = stretchBlt.fn(s.pso, source.so, nullptr, pco.get(), source.xlo.get(), nullptr, &halftoneOrigin, &target,
+                         &from, nullptr, mode);
+    } else {
+      auto stretchRop = s.Route(HOOK_STRETCHBLTROP, INDEX_DrvStretchBltROP, "DrvStretchBltROP", &EngStretchBltROP,
+                                "EngStretchBltROP");
+      if (stretchRop.fn == nullptr) return false;
+      call = stretchRop.name;
+      ok = stretchRop.fn(s.pso, source.so, nullptr, pco.get(), source.xlo.get(), nullptr, &halftoneOrigin, &target,
+                         &from, nullptr, mode, nullptr, rop4);
+    }
   }
-  if (pco != nullptr) QzHostDeleteClip(pco);
-  if (xlo != nullptr) QzHostDeleteXlate(xlo);
-  EngUnlockSurface(psoSrc);
-  EngDeleteSurface(source);
-  return ok;
+  return ok || s.Fail(call);
+}
+
+bool GdiFrontEnd::FillRect(const RECTL& rect, COLORREF color, const RECTL* clips, ULONG clipCount) {
+  State& s = *state_;
+  if (s.pso == nullptr) return s.Fail("FillRect (no device)", ERROR_INVALID_HANDLE_STATE);
+  if (clipCount > 0 && clips == nullptr) return s.Fail("FillRect (no clip rectangles)", ERROR_INVALID_PARAMETER);
+  RECTL target = Intersect(rect, s.Page());
+  if (IsEmpty(target)) return true;
+  // The clip object is the clip region inside the target, as GDI builds it:
+  // trivial when the target lies inside the region, else the region's
+  // rectangles, with the target cut to their bounds.
+  std::vector<RECTL> parts;
+  RECTL bounds = {0, 0, 0, 0};
+  for (ULONG i = 0; i < clipCount; ++i) {
+    RECTL part = Intersect(clips[i], target);
+    if (IsEmpty(part)) continue;
+    bounds = parts.empty() ? part : Union(bounds, part);
+    parts.push_back(part);
+  }
+  if (clipCount > 0 && parts.empty()) return true;  // the region leaves nothing of the target
+  ClipPtr pco;
+  if (clipCount == 0 || (parts.size() == 1 && SameRect(parts[0], target))) {
+    pco.reset(QzHostCreateClip(DC_TRIVIAL, &target, 1));
+  } else {
+    target = bounds;
+    pco.reset(QzHostCreateRegionClip(parts.data(), (ULONG)parts.size()));
+  }
+  if (pco == nullptr) return s.Fail("QzHostCreateClip");
+  BrushPtr brush(QzHostCreateColorBrush(s.pso, color));
+  if (brush == nullptr) return s.Fail("QzHostCreateColorBrush");
+  auto bitBlt = s.Route(HOOK_BITBLT, INDEX_DrvBitBlt, "DrvBitBlt", &EngBitBlt, "EngBitBlt");
+  if (bitBlt.fn == nullptr) return false;
+  POINTL brushOrigin = {0, 0};
+  bool ok = bitBlt.fn(s.pso, nullptr, nullptr, pco.get(), nullptr, &target, nullptr, nullptr, brush.get(), &brushOrigin,
+                      kRopPatternCopy);
+  return ok || s.Fail(bitBlt.name);
+}
+
+bool GdiFrontEnd::DrawLine(const POINTL& from, const POINTL& to, ULONG width, COLORREF color) {
+  State& s = *state_;
+  if (s.pso == nullptr) return s.Fail("DrawLine (no device)", ERROR_INVALID_HANDLE_STATE);
+  if (width > kMaxPenWidth) return s.Fail("DrawLine (pen too wide)", ERROR_INVALID_PARAMETER);
+  // The pixels the pen can touch: the line's box, widened by half the pen.
+  LONG reach = width <= 1 ? 0 : (LONG)(width + 1) / 2;
+  RECTL bounds = {std::min(from.x, to.x) - reach, std::min(from.y, to.y) - reach, std::max(from.x, to.x) + 1 + reach,
+                  std::max(from.y, to.y) + 1 + reach};
+  if (IsEmpty(Intersect(bounds, s.Page()))) return true;
+  ClipPtr pco = s.PageClip(bounds);
+  if (pco == nullptr) return s.Fail("QzHostCreateClip");
+  BrushPtr brush(QzHostCreateColorBrush(s.pso, color));
+  if (brush == nullptr) return s.Fail("QzHostCreateColorBrush");
+  if (width <= 1) {
+    auto lineTo = s.Route(HOOK_LINETO, INDEX_DrvLineTo, "DrvLineTo", &EngLineTo, "EngLineTo");
+    if (lineTo.fn == nullptr) return false;
+    bool ok = lineTo.fn(s.pso, pco.get(), brush.get(), from.x, from.y, to.x, to.y, &bounds, kMixCopyPen);
+    return ok || s.Fail(lineTo.name);
+  }
+  POINTL ends[2] = {from, to};
+  PathPtr path(QzHostCreatePolyPath(ends, 2, FALSE));
+  if (path == nullptr) return s.Fail("QzHostCreatePolyPath");
+  LINEATTRS attrs = {};
+  QzHostInitLineAttrs(&attrs, width);
+  auto strokePath = s.Route(HOOK_STROKEPATH, INDEX_DrvStrokePath, "DrvStrokePath", &EngStrokePath, "EngStrokePath");
+  if (strokePath.fn == nullptr) return false;
+  POINTL brushOrigin = {0, 0};
+  // Page coordinates are device coordinates: no world transform to hand on.
+  bool ok = strokePath.fn(s.pso, path.get(), pco.get(), nullptr, brush.get(), &brushOrigin, &attrs, kMixCopyPen);
+  return ok || s.Fail(strokePath.name);
+}
+
+bool GdiFrontEnd::FillPolygon(const POINTL* points, ULONG count, COLORREF color) {
+  State& s = *state_;
+  if (s.pso == nullptr) return s.Fail("FillPolygon (no device)", ERROR_INVALID_HANDLE_STATE);
+  if (points == nullptr || count < 3) return s.Fail("FillPolygon (fewer than three points)", ERROR_INVALID_PARAMETER);
+  RECTL bounds = {points[0].x, points[0].y, points[0].x + 1, points[0].y + 1};
+  for (ULONG i = 1; i < count; ++i) {
+    bounds = Union(bounds, RECTL{points[i].x, points[i].y, points[i].x + 1, points[i].y + 1});
+  }
+  if (IsEmpty(Intersect(bounds, s.Page()))) return true;
+  ClipPtr pco = s.PageClip(bounds);
+  if (pco == nullptr) return s.Fail("QzHostCreateClip");
+  BrushPtr brush(QzHostCreateColorBrush(s.pso, color));
+  if (brush == nullptr) return s.Fail("QzHostCreateColorBrush");
+  PathPtr path(QzHostCreatePolyPath(points, count, TRUE));
+  if (path == nullptr) return s.Fail("QzHostCreatePolyPath");
+  auto fillPath = s.Route(HOOK_FILLPATH, INDEX_DrvFillPath, "DrvFillPath", &EngFillPath, "EngFillPath");
+  if (fillPath.fn == nullptr) return false;
+  POINTL brushOrigin = {0, 0};
+  bool ok = fillPath.fn(s.pso, path.get(), pco.get(), brush.get(), &brushOrigin, kMixCopyPen, FP_ALTERNATEMODE);
+  return ok || s.Fail(fillPath.name);
+}
+
+bool GdiFrontEnd::GradientFill(const RECTL& rect, COLORREF from, COLORREF to, bool vertical) {
+  State& s = *state_;
+  if (s.pso == nullptr) return s.Fail("GradientFill (no device)", ERROR_INVALID_HANDLE_STATE);
+  if (IsEmpty(rect) || IsEmpty(Intersect(rect, s.Page()))) return true;
+  ClipPtr pco = s.PageClip(rect);
+  if (pco == nullptr) return s.Fail("QzHostCreateClip");
+  // The vertex colours reach the device palette as RGB.
+  XlatePtr xlo(QzHostCreateXlateFromFormat(BMF_32BPP, 0, nullptr, s.devInfo.hpalDefault));
+  if (xlo == nullptr) return s.Fail("QzHostCreateXlateFromFormat");
+  TRIVERTEX vertices[2] = {QzHostVertex(rect.left, rect.top, from), QzHostVertex(rect.right, rect.bottom, to)};
+  GRADIENT_RECT mesh = QzHostGradientRect(0, 1);
+  RECTL extents = rect;
+  POINTL ditherOrigin = {0, 0};
+  auto gradientFill =
+      s.Route(HOOK_GRADIENTFILL, INDEX_DrvGradientFill, "DrvGradientFill", &EngGradientFill, "EngGradientFill");
+  if (gradientFill.fn == nullptr) return false;
+  bool ok = gradientFill.fn(s.pso, pco.get(), xlo.get(), vertices, 2, &mesh, 1, &extents, &ditherOrigin,
+                            vertical ? GRADIENT_FILL_RECT_V : GRADIENT_FILL_RECT_H);
+  return ok || s.Fail(gradientFill.name);
+}
+
+bool GdiFrontEnd::AlphaBlend(const FrontEndBitmap& image, const RECTL& dest, BYTE constantAlpha) {
+  State& s = *state_;
+  if (s.pso == nullptr) return s.Fail("AlphaBlend (no device)", ERROR_INVALID_HANDLE_STATE);
+  if (!IsValidImage(image) || IsEmpty(dest)) {
+    return s.Fail("AlphaBlend (bad image or rectangle)", ERROR_INVALID_PARAMETER);
+  }
+  if (IsEmpty(Intersect(dest, s.Page()))) return true;
+  SourceBitmap source;
+  if (!source.Make(image, s.devInfo.hpalDefault)) return s.Fail(source.failedCall);
+  ClipPtr pco = s.PageClip(dest);
+  if (pco == nullptr) return s.Fail("QzHostCreateClip");
+  RECTL target = dest;
+  RECTL from = {0, 0, image.width, image.height};
+  BLENDOBJ blend = QzHostBlend(constantAlpha);
+  auto alphaBlend = s.Route(HOOK_ALPHABLEND, INDEX_DrvAlphaBlend, "DrvAlphaBlend", &EngAlphaBlend, "EngAlphaBlend");
+  if (alphaBlend.fn == nullptr) return false;
+  bool ok = alphaBlend.fn(s.pso, source.so, pco.get(), source.xlo.get(), &target, &from, &blend);
+  return ok || s.Fail(alphaBlend.name);
+}
+
+void GdiFrontEnd::SetPageObserver(std::function<void(const SURFOBJ& page)> observer) {
+  state_->pageObserver = std::move(observer);
 }
 
 bool GdiFrontEnd::EndPage() {
@@ -292,6 +517,7 @@ bool GdiFrontEnd::EndPage() {
   auto sendPage = s.Need<PFN_SurfaceCall>(INDEX_DrvSendPage, "DrvSendPage");
   if (sendPage == nullptr) return false;
   s.inPage = false;
+  if (s.pageObserver) s.pageObserver(*s.pso);
   if (!sendPage(s.pso)) return s.Fail("DrvSendPage");
   if (!EndPagePrinter(s.printer)) return s.Fail("EndPagePrinter");
   return true;
@@ -374,6 +600,7 @@ const GDIINFO& GdiFrontEnd::GdiInfo() const { return state_->gdiInfo; }
 const DEVINFO& GdiFrontEnd::DevInfo() const { return state_->devInfo; }
 DHPDEV GdiFrontEnd::Pdev() const { return state_->dhpdev; }
 SURFOBJ* GdiFrontEnd::Surface() const { return state_->pso; }
+FLONG GdiFrontEnd::SurfaceHooks() const { return state_->hooks; }
 HANDLE GdiFrontEnd::Printer() const { return state_->printer; }
 DWORD GdiFrontEnd::JobId() const { return state_->jobId; }
 const std::string& GdiFrontEnd::FailedCall() const { return state_->failedCall; }

@@ -1,13 +1,15 @@
-// Bit-block transfers into engine bitmaps: EngBitBlt, EngCopyBits,
-// EngStretchBlt and EngStretchBltROP. Every pixel written is inside the
-// destination's clip rectangles and the bitmap; every pixel read is inside the
-// source bitmap.
+// Bit-block transfers into engine bitmaps: EngBitBlt (ROP4 with source,
+// brush, destination and mask), EngCopyBits, EngStretchBlt and
+// EngStretchBltROP (COLORONCOLOR, BLACKONWHITE, WHITEONBLACK, HALFTONE),
+// EngTransparentBlt and EngPlgBlt. Every pixel written is inside the
+// destination's clip rectangles and the bitmap; every pixel read is inside
+// the source and mask bitmaps.
 #include "gdi/gdi_internal.h"
 
-#include "platform/host.h"
 #include "platform/kernel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,8 +31,8 @@ struct Translator {
 };
 
 bool MakeTranslator(XLATEOBJ* pxlo, const SURFOBJ* srcSo, const SURFOBJ* dstSo, Translator* out) {
-  out->src = DefaultPaletteForFormat(srcSo != nullptr ? srcSo->iBitmapFormat : dstSo->iBitmapFormat);
-  out->dst = DefaultPaletteForFormat(dstSo->iBitmapFormat);
+  out->dst = SurfacePalette(dstSo);
+  out->src = srcSo != nullptr ? SurfacePalette(srcSo) : out->dst;
   if (pxlo == nullptr) return true;
   std::lock_guard<std::mutex> guard(EngineLock());
   Xlate* x = FindXlate(pxlo);
@@ -42,62 +44,24 @@ bool MakeTranslator(XLATEOBJ* pxlo, const SURFOBJ* srcSo, const SURFOBJ* dstSo, 
   return true;
 }
 
-// Applies a ternary raster operation bit by bit to pattern, source and
-// destination values.
-ULONG ApplyRop3(ULONG rop3, ULONG p, ULONG s, ULONG d) {
-  switch (rop3) {
-    case 0xCC:
-      return s;
-    case 0xF0:
-      return p;
-    case 0xAA:
-      return d;
-    case 0x88:
-      return s & d;
-    case 0xEE:
-      return s | d;
-    case 0x66:
-      return s ^ d;
-    case 0x33:
-      return ~s;
-    default:
-      break;
-  }
-  ULONG result = 0;
-  for (ULONG idx = 0; idx < 8; ++idx) {
-    if (!((rop3 >> idx) & 1)) continue;
-    ULONG term = ((idx & 4) ? p : ~p) & ((idx & 2) ? s : ~s) & ((idx & 1) ? d : ~d);
-    result |= term;
-  }
-  return result;
-}
-
-bool RopUsesSource(ULONG rop3) { return (((rop3 >> 2) ^ rop3) & 0x33) != 0; }
-bool RopUsesPattern(ULONG rop3) { return (((rop3 >> 4) ^ rop3) & 0x0F) != 0; }
-bool RopUsesDest(ULONG rop3) { return (((rop3 >> 1) ^ rop3) & 0x55) != 0; }
-
-ULONG PixelMask(ULONG iFormat) {
-  ULONG bpp = BitsPerPixel(iFormat);
-  return bpp >= 32 ? 0xFFFFFFFF : ((1u << bpp) - 1);
-}
-
-// 8 x 8 ordered-dither thresholds for halftoning into two colours.
-const uint8_t kBayer8[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
-                               {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
-                               {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
-                               {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
-
 struct BltArgs {
-  SURFOBJ* dst;
-  const SURFOBJ* src;  // NULL when the operation has no source
-  CLIPOBJ* pco;
-  const Translator* xlate;
-  RECTL destRect;  // may be inverted: mirrors the image
-  RECTL srcRect;   // may be inverted: mirrors the image
-  ULONG mode;      // stretch mode
-  ULONG rop3;
-  ULONG pattern;  // solid brush colour index
-  POINTL htOrigin;
+  SURFOBJ* dst = nullptr;
+  const SURFOBJ* src = nullptr;   // NULL when the operation has no source
+  const SURFOBJ* mask = nullptr;  // NULL: no mask bitmap
+  POINTL maskOrg = {0, 0};        // mask point of the source's (or destination's) first pixel
+  bool brushMask = false;         // the hatch brush's lines are the mask
+  CLIPOBJ* pco = nullptr;
+  const Translator* xlate = nullptr;
+  RECTL destRect{};  // may be inverted: mirrors the image
+  RECTL srcRect{};   // may be inverted: mirrors the image
+  ULONG mode = COLORONCOLOR;
+  ULONG ropFore = 0xCC;  // where the mask is 1
+  ULONG ropBack = 0xCC;  // where the mask is 0
+  const BrushColour* brush = nullptr;
+  POINTL htOrigin = {0, 0};
+  const COLORADJUSTMENT* ca = nullptr;
+  bool transparent = false;  // source pixels equal to transColor are left out
+  ULONG transColor = 0;
 };
 
 // For the destination offsets [from, to) of an axis of count pixels: the
@@ -127,6 +91,12 @@ void MapAxis(int64_t from, int64_t to, int64_t count, int64_t s0, int64_t s1, bo
   }
 }
 
+bool MaskBit(const SURFOBJ* mask, int64_t x, int64_t y, bool* bit) {
+  if (x < 0 || y < 0 || x >= mask->sizlBitmap.cx || y >= mask->sizlBitmap.cy) return false;
+  *bit = ReadPixel(mask, (LONG)x, (LONG)y) != 0;
+  return true;
+}
+
 bool DoBlt(const BltArgs& a) {
   SURFOBJ* dst = a.dst;
   bool mirrorX = a.destRect.left > a.destRect.right;
@@ -150,58 +120,84 @@ bool DoBlt(const BltArgs& a) {
     if (s.left == s.right || s.top == s.bottom) return true;
   }
 
-  RECTL surface = {0, 0, dst->sizlBitmap.cx, dst->sizlBitmap.cy};
   RECTL area;
-  if (!IntersectRect(d, surface, &area)) return true;
+  if (!DrawArea(dst, a.pco, d, &area)) return true;
   std::vector<RECTL> rects = ClipRects(a.pco, area);
   if (rects.empty()) return true;
 
   // Source coordinates for every column and row of the destination rectangle.
-  bool spans = a.mode == BLACKONWHITE || a.mode == WHITEONBLACK;
+  bool spans = a.mode == BLACKONWHITE || a.mode == WHITEONBLACK || a.mode == HALFTONE;
+  bool halftone = a.mode == HALFTONE && a.src != nullptr && !a.xlate->identity;
   std::vector<LONG> col0, col1, row0, row1;
   if (a.src != nullptr) {
-    MapAxis(area.left - d.left, area.right - d.left, dw, s.left, s.right, mirrorX, a.src->sizlBitmap.cx, spans, &col0,
-            &col1);
-    MapAxis(area.top - d.top, area.bottom - d.top, dh, s.top, s.bottom, mirrorY, a.src->sizlBitmap.cy, spans, &row0,
-            &row1);
+    MapAxis((int64_t)area.left - d.left, (int64_t)area.right - d.left, dw, s.left, s.right, mirrorX,
+            a.src->sizlBitmap.cx, spans, &col0, &col1);
+    MapAxis((int64_t)area.top - d.top, (int64_t)area.bottom - d.top, dh, s.top, s.bottom, mirrorY, a.src->sizlBitmap.cy,
+            spans, &row0, &row1);
   }
 
-  // Halftoning into two colours needs to know which index is the light one.
-  bool halftone = a.mode == HALFTONE && a.src != nullptr && a.xlate->dst.mode == PAL_INDEXED &&
-                  a.xlate->dst.colors.size() == 2 && !a.xlate->identity;
-  ULONG lightIndex = 1;
-  if (halftone) lightIndex = Luminance(a.xlate->dst.colors[1]) >= Luminance(a.xlate->dst.colors[0]) ? 1 : 0;
+  auto sample = [&](size_t ix, size_t iy, LONG x, LONG y) -> ULONG {
+    if (halftone) {
+      // The average colour of the span, adjusted, then dithered.
+      uint64_t r = 0, g = 0, b = 0, n = 0;
+      for (LONG sy = row0[iy]; sy < row1[iy]; ++sy) {
+        for (LONG sx = col0[ix]; sx < col1[ix]; ++sx) {
+          ULONG rgb = PixelToRgb(a.xlate->src, ReadPixel(a.src, sx, sy));
+          r += rgb & 0xFF;
+          g += (rgb >> 8) & 0xFF;
+          b += (rgb >> 16) & 0xFF;
+          ++n;
+        }
+      }
+      ULONG rgb = (ULONG)((r + n / 2) / n) | ((ULONG)((g + n / 2) / n) << 8) | ((ULONG)((b + n / 2) / n) << 16);
+      return DitheredPixel(a.xlate->dst, AdjustColour(a.ca, rgb), x, y, a.htOrigin);
+    }
+    if (spans && a.mode != HALFTONE && (col1[ix] - col0[ix] > 1 || row1[iy] - row0[iy] > 1)) {
+      ULONG v = 0;
+      bool first = true;
+      for (LONG sy = row0[iy]; sy < row1[iy]; ++sy) {
+        for (LONG sx = col0[ix]; sx < col1[ix]; ++sx) {
+          ULONG m = a.xlate->Map(ReadPixel(a.src, sx, sy));
+          v = first ? m : (a.mode == BLACKONWHITE ? (v & m) : (v | m));
+          first = false;
+        }
+      }
+      return v;
+    }
+    return a.xlate->Map(ReadPixel(a.src, col0[ix], row0[iy]));
+  };
 
-  ULONG mask = PixelMask(dst->iBitmapFormat);
-  bool needDest = RopUsesDest(a.rop3);
+  ULONG pixelMask = PixelMask(dst->iBitmapFormat);
+  bool masked = a.ropFore != a.ropBack;
   for (const RECTL& r : rects) {
     for (LONG y = r.top; y < r.bottom; ++y) {
       size_t iy = (size_t)(y - area.top);
       if (a.src != nullptr && row0[iy] >= row1[iy]) continue;
       for (LONG x = r.left; x < r.right; ++x) {
         size_t ix = (size_t)(x - area.left);
-        ULONG sv = 0;
-        if (a.src != nullptr) {
-          if (col0[ix] >= col1[ix]) continue;
-          if (halftone) {
-            ULONG lum = Luminance(PixelToRgb(a.xlate->src, ReadPixel(a.src, col0[ix], row0[iy])));
-            ULONG t = (ULONG)kBayer8[(y - a.htOrigin.y) & 7][(x - a.htOrigin.x) & 7] * 4 + 2;
-            sv = lum > t ? lightIndex : 1 - lightIndex;
-          } else if (spans && (col1[ix] - col0[ix] > 1 || row1[iy] - row0[iy] > 1)) {
-            bool first = true;
-            for (LONG sy = row0[iy]; sy < row1[iy]; ++sy) {
-              for (LONG sx = col0[ix]; sx < col1[ix]; ++sx) {
-                ULONG v = a.xlate->Map(ReadPixel(a.src, sx, sy));
-                sv = first ? v : (a.mode == BLACKONWHITE ? (sv & v) : (sv | v));
-                first = false;
-              }
-            }
-          } else {
-            sv = a.xlate->Map(ReadPixel(a.src, col0[ix], row0[iy]));
+        if (a.src != nullptr && col0[ix] >= col1[ix]) continue;
+        ULONG rop = a.ropFore;
+        if (masked) {
+          bool bit = true;
+          if (a.mask != nullptr) {
+            // The mask lies over the source, or over the destination when
+            // there is no source.
+            int64_t mx = a.src != nullptr ? (int64_t)col0[ix] - s.left : (int64_t)x - d.left;
+            int64_t my = a.src != nullptr ? (int64_t)row0[iy] - s.top : (int64_t)y - d.top;
+            if (!MaskBit(a.mask, a.maskOrg.x + mx, a.maskOrg.y + my, &bit)) continue;
+          } else if (a.brushMask) {
+            bit = a.brush->Foreground(x, y);
           }
+          rop = bit ? a.ropFore : a.ropBack;
         }
-        ULONG dv = needDest ? ReadPixel(dst, x, y) : 0;
-        WritePixel(dst, x, y, ApplyRop3(a.rop3, a.pattern, sv, dv) & mask);
+        ULONG sv = 0;
+        if (a.src != nullptr && (RopUsesSource(rop) || a.transparent)) {
+          if (a.transparent && ReadPixel(a.src, col0[ix], row0[iy]) == a.transColor) continue;
+          sv = sample(ix, iy, x, y);
+        }
+        ULONG pv = (a.brush != nullptr && RopUsesPattern(rop)) ? a.brush->At(x, y) : 0;
+        ULONG dv = RopUsesDest(rop) ? ReadPixel(dst, x, y) : 0;
+        WritePixel(dst, x, y, ApplyRop3(rop, pv, sv, dv) & pixelMask);
       }
     }
   }
@@ -225,58 +221,83 @@ const SURFOBJ* StableSource(const SURFOBJ* src, const SURFOBJ* dst, SourceSnapsh
   return &snap->so;
 }
 
-// Shared body of the four entry points.
-BOOL Transfer(const char* name, SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ* pxlo,
-              const RECTL* destRect, const RECTL* srcRect, ULONG mode, BRUSHOBJ* pbo, ULONG rop4, POINTL* htOrg) {
-  ULONG rop3 = rop4 & 0xFF;
-  if (((rop4 >> 8) & 0xFF) != rop3 || mask != nullptr) {
-    // Masked operations come with the full drawing set.
-    QzHostNotImplemented(name);
-    return FALSE;
-  }
-  if (!IsDrawableBitmap(dst) || destRect == nullptr) {
+struct TransferCall {
+  SURFOBJ* dst = nullptr;
+  SURFOBJ* src = nullptr;
+  SURFOBJ* mask = nullptr;
+  const POINTL* maskOrg = nullptr;
+  CLIPOBJ* pco = nullptr;
+  XLATEOBJ* pxlo = nullptr;
+  const RECTL* destRect = nullptr;
+  const RECTL* srcRect = nullptr;
+  ULONG mode = COLORONCOLOR;
+  BRUSHOBJ* pbo = nullptr;
+  const POINTL* brushOrg = nullptr;
+  ULONG rop4 = 0xCCCC;
+  const POINTL* htOrg = nullptr;
+  const COLORADJUSTMENT* ca = nullptr;
+  bool transparent = false;
+  ULONG transColor = 0;
+};
+
+// Shared body of the transfer entry points.
+BOOL Transfer(const TransferCall& c) {
+  ULONG fore = c.rop4 & 0xFF, back = (c.rop4 >> 8) & 0xFF;
+  if (!IsDrawableBitmap(c.dst) || c.destRect == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  bool usesSource = RopUsesSource(rop3);
-  if (usesSource && (!IsDrawableBitmap(src) || srcRect == nullptr)) {
+  bool usesSource = RopUsesSource(fore) || RopUsesSource(back) || c.transparent;
+  if (usesSource && (!IsDrawableBitmap(c.src) || c.srcRect == nullptr)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  ULONG pattern = 0;
-  if (RopUsesPattern(rop3)) {
-    if (pbo == nullptr) {
+  if (c.mode < BLACKONWHITE || c.mode > HALFTONE) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  BrushColour brush;
+  bool usesPattern = RopUsesPattern(fore) || RopUsesPattern(back);
+  if (usesPattern && !ResolveBrush(c.pbo, c.dst, c.brushOrg, &brush)) return FALSE;
+  bool brushMask = false;
+  if (fore != back) {
+    if (c.mask != nullptr) {
+      if (!IsDrawableBitmap(c.mask) || c.mask->iBitmapFormat != BMF_1BPP) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+      }
+    } else if (usesPattern && !brush.solid && !brush.pattern.foreground.empty()) {
+      // Without a mask bitmap the hatch brush's own lines are the mask.
+      brushMask = true;
+    } else {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
-    if (pbo->iSolidColor == 0xFFFFFFFF) {
-      // Pattern brushes come with the full drawing set.
-      QzHostNotImplemented(name);
-      return FALSE;
-    }
-    pattern = pbo->iSolidColor;
-  }
-  if (mode < BLACKONWHITE || mode > HALFTONE) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
   }
   Translator xlate;
-  if (!MakeTranslator(pxlo, usesSource ? src : nullptr, dst, &xlate)) {
+  if (!MakeTranslator(c.pxlo, usesSource ? c.src : nullptr, c.dst, &xlate)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   SourceSnapshot snapshot;
-  BltArgs args{};
-  args.dst = dst;
-  args.src = usesSource ? StableSource(src, dst, &snapshot) : nullptr;
-  args.pco = pco;
+  BltArgs args;
+  args.dst = c.dst;
+  args.src = usesSource ? StableSource(c.src, c.dst, &snapshot) : nullptr;
+  args.mask = fore != back ? c.mask : nullptr;
+  args.maskOrg = c.maskOrg != nullptr ? *c.maskOrg : POINTL{0, 0};
+  args.brushMask = brushMask;
+  args.pco = c.pco;
   args.xlate = &xlate;
-  args.destRect = *destRect;
-  args.srcRect = usesSource ? *srcRect : RECTL{0, 0, 0, 0};
-  args.mode = mode;
-  args.rop3 = rop3;
-  args.pattern = pattern;
-  args.htOrigin = htOrg != nullptr ? *htOrg : POINTL{0, 0};
+  args.destRect = *c.destRect;
+  args.srcRect = usesSource ? *c.srcRect : RECTL{0, 0, 0, 0};
+  args.mode = c.mode;
+  args.ropFore = fore;
+  args.ropBack = back;
+  args.brush = usesPattern ? &brush : nullptr;
+  args.htOrigin = c.htOrg != nullptr ? *c.htOrg : POINTL{0, 0};
+  args.ca = c.ca;
+  args.transparent = c.transparent;
+  args.transColor = c.transColor;
   return DoBlt(args) ? TRUE : FALSE;
 }
 
@@ -299,6 +320,64 @@ RECTL OrderedOrEmpty(const RECTL& r) {
   return r;
 }
 
+// EngPlgBlt's body: the source rectangle mapped onto the parallelogram whose
+// corners pptfx[0..2] are the images of its top-left, top-right and
+// bottom-left corners.
+BOOL Parallelogram(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ* pxlo, const COLORADJUSTMENT* ca,
+                   const POINTL* htOrg, const POINTFIX* pptfx, const RECTL* prcl, const POINTL* pptl, ULONG iMode) {
+  if (!IsDrawableBitmap(dst) || !IsDrawableBitmap(src) || pptfx == nullptr || prcl == nullptr || iMode < BLACKONWHITE ||
+      iMode > HALFTONE || (mask != nullptr && (!IsDrawableBitmap(mask) || mask->iBitmapFormat != BMF_1BPP))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  Translator xlate;
+  if (!MakeTranslator(pxlo, src, dst, &xlate)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  int64_t sw = (int64_t)prcl->right - prcl->left, sh = (int64_t)prcl->bottom - prcl->top;
+  if (sw <= 0 || sh <= 0) return TRUE;
+  double ax = pptfx[0].x / 16.0, ay = pptfx[0].y / 16.0;
+  double ux = pptfx[1].x / 16.0 - ax, uy = pptfx[1].y / 16.0 - ay;
+  double vx = pptfx[2].x / 16.0 - ax, vy = pptfx[2].y / 16.0 - ay;
+  double det = ux * vy - uy * vx;
+  if (std::fabs(det) < 1e-9) return TRUE;
+  double xs[4] = {ax, ax + ux, ax + vx, ax + ux + vx}, ys[4] = {ay, ay + uy, ay + vy, ay + uy + vy};
+  auto clampLong = [](double v) { return (LONG)std::clamp(std::floor(v), (double)INT32_MIN, (double)INT32_MAX - 1); };
+  RECTL bounds = {clampLong(*std::min_element(xs, xs + 4)), clampLong(*std::min_element(ys, ys + 4)),
+                  clampLong(*std::max_element(xs, xs + 4)) + 1, clampLong(*std::max_element(ys, ys + 4)) + 1};
+  RECTL area;
+  if (!DrawArea(dst, pco, bounds, &area)) return TRUE;
+  SourceSnapshot snapshot;
+  const SURFOBJ* source = StableSource(src, dst, &snapshot);
+  bool halftone = iMode == HALFTONE && !xlate.identity;
+  POINTL origin = htOrg != nullptr ? *htOrg : POINTL{0, 0};
+  POINTL maskOrg = pptl != nullptr ? *pptl : POINTL{0, 0};
+  ULONG pixelMask = PixelMask(dst->iBitmapFormat);
+  for (const RECTL& r : ClipRects(pco, area)) {
+    for (LONG y = r.top; y < r.bottom; ++y) {
+      for (LONG x = r.left; x < r.right; ++x) {
+        double px = x + 0.5 - ax, py = y + 0.5 - ay;
+        double u = (px * vy - py * vx) / det, v = (ux * py - uy * px) / det;
+        if (u < 0 || u >= 1 || v < 0 || v >= 1) continue;
+        int64_t ox = (int64_t)std::floor(u * (double)sw), oy = (int64_t)std::floor(v * (double)sh);
+        int64_t sx = prcl->left + ox, sy = prcl->top + oy;
+        if (sx < 0 || sy < 0 || sx >= source->sizlBitmap.cx || sy >= source->sizlBitmap.cy) continue;
+        if (mask != nullptr) {
+          bool bit;
+          if (!MaskBit(mask, maskOrg.x + ox, maskOrg.y + oy, &bit) || !bit) continue;
+        }
+        ULONG raw = ReadPixel(source, (LONG)sx, (LONG)sy);
+        ULONG value = halftone ? DitheredPixel(xlate.dst, AdjustColour(ca, PixelToRgb(xlate.src, raw)), x, y, origin)
+                               : xlate.Map(raw);
+        WritePixel(dst, x, y, value & pixelMask);
+      }
+    }
+  }
+  ++dst->iUniq;
+  return TRUE;
+}
+
 }  // namespace
 }  // namespace qzhost::gdi
 
@@ -316,8 +395,19 @@ QZHOST_API BOOL APIENTRY EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* ps
   RECTL dest = OrderedOrEmpty(*prclTrg);
   RECTL src;
   bool haveSrc = SameSizeSource(&dest, pptlSrc, &src);
-  return Transfer("EngBitBlt", psoTrg, psoSrc, psoMask, pco, pxlo, &dest, haveSrc ? &src : nullptr, COLORONCOLOR, pbo,
-                  rop4 & 0xFFFF, nullptr);
+  TransferCall c;
+  c.dst = psoTrg;
+  c.src = psoSrc;
+  c.mask = psoMask;
+  c.maskOrg = pptlMask;
+  c.pco = pco;
+  c.pxlo = pxlo;
+  c.destRect = &dest;
+  c.srcRect = haveSrc ? &src : nullptr;
+  c.pbo = pbo;
+  c.brushOrg = pptlBrush;
+  c.rop4 = rop4 & 0xFFFF;
+  return Transfer(c);
 }
 
 QZHOST_API BOOL APIENTRY EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
@@ -329,22 +419,75 @@ QZHOST_API BOOL APIENTRY EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ*
   RECTL dest = OrderedOrEmpty(*prclDest);
   RECTL src;
   bool haveSrc = SameSizeSource(&dest, pptlSrc, &src);
-  return Transfer("EngCopyBits", psoDest, psoSrc, nullptr, pco, pxlo, &dest, haveSrc ? &src : nullptr, COLORONCOLOR,
-                  nullptr, 0xCCCC, nullptr);
+  TransferCall c;
+  c.dst = psoDest;
+  c.src = psoSrc;
+  c.pco = pco;
+  c.pxlo = pxlo;
+  c.destRect = &dest;
+  c.srcRect = haveSrc ? &src : nullptr;
+  return Transfer(c);
 }
 
 QZHOST_API BOOL APIENTRY EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
                                        XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
                                        RECTL* prclSrc, POINTL* pptlMask, ULONG iMode) {
-  return Transfer("EngStretchBlt", psoDest, psoSrc, psoMask, pco, pxlo, prclDest, prclSrc, iMode, nullptr, 0xCCCC,
-                  pptlHTOrg);
+  TransferCall c;
+  c.dst = psoDest;
+  c.src = psoSrc;
+  c.mask = psoMask;
+  c.maskOrg = pptlMask;
+  c.pco = pco;
+  c.pxlo = pxlo;
+  c.destRect = prclDest;
+  c.srcRect = prclSrc;
+  c.mode = iMode;
+  // A mask selects the source pixels that are copied.
+  c.rop4 = psoMask != nullptr ? 0xAACC : 0xCCCC;
+  c.htOrg = pptlHTOrg;
+  c.ca = pca;
+  return Transfer(c);
 }
 
 QZHOST_API BOOL APIENTRY EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
                                           XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
                                           RECTL* prclSrc, POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4) {
-  return Transfer("EngStretchBltROP", psoDest, psoSrc, psoMask, pco, pxlo, prclDest, prclSrc, iMode, pbo, rop4 & 0xFFFF,
-                  pptlHTOrg);
+  TransferCall c;
+  c.dst = psoDest;
+  c.src = psoSrc;
+  c.mask = psoMask;
+  c.maskOrg = pptlMask;
+  c.pco = pco;
+  c.pxlo = pxlo;
+  c.destRect = prclDest;
+  c.srcRect = prclSrc;
+  c.mode = iMode;
+  c.pbo = pbo;
+  c.brushOrg = pptlHTOrg;
+  c.rop4 = rop4 & 0xFFFF;
+  c.htOrg = pptlHTOrg;
+  c.ca = pca;
+  return Transfer(c);
+}
+
+QZHOST_API BOOL APIENTRY EngTransparentBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                                           RECTL* prclDst, RECTL* prclSrc, ULONG TransColor, ULONG bCalledFromBitBlt) {
+  TransferCall c;
+  c.dst = psoDst;
+  c.src = psoSrc;
+  c.pco = pco;
+  c.pxlo = pxlo;
+  c.destRect = prclDst;
+  c.srcRect = prclSrc;
+  c.transparent = true;
+  c.transColor = TransColor;
+  return Transfer(c);
+}
+
+QZHOST_API BOOL APIENTRY EngPlgBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMsk, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                                   COLORADJUSTMENT* pca, POINTL* pptlBrushOrg, POINTFIX* pptfx, RECTL* prcl,
+                                   POINTL* pptl, ULONG iMode) {
+  return Parallelogram(psoTrg, psoSrc, psoMsk, pco, pxlo, pca, pptlBrushOrg, pptfx, prcl, pptl, iMode);
 }
 
 }  // extern "C"

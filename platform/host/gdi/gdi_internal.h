@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace qzhost::gdi {
@@ -17,8 +18,27 @@ namespace qzhost::gdi {
 // The engine's tables are shared by every module of the process.
 std::mutex& EngineLock();
 
+// A palette as the colour translation sees it.
+struct PaletteDesc {
+  ULONG mode = PAL_BGR;
+  std::vector<ULONG> colors;   // PAL_INDEXED: red in the low byte
+  ULONG masks[3] = {0, 0, 0};  // PAL_BITFIELDS: red, green, blue
+};
+
 struct Device {
   DHPDEV dhpdev = nullptr;
+  std::vector<DRVFN> drvfn;  // the driver's DDI table
+  bool hasInfo = false;
+  DEVINFO info{};
+  bool hasPalette = false;
+  PaletteDesc palette;  // of DEVINFO.hpalDefault
+
+  PFN Function(ULONG index) const {
+    for (const DRVFN& f : drvfn) {
+      if (f.iFunc == index) return f.pfn;
+    }
+    return nullptr;
+  }
 };
 
 struct Surface {
@@ -26,13 +46,6 @@ struct Surface {
   uint8_t* ownBits = nullptr;
   FLONG hooks = 0;
   bool banding = false;
-};
-
-// A palette as the colour translation sees it.
-struct PaletteDesc {
-  ULONG mode = PAL_BGR;
-  std::vector<ULONG> colors;   // PAL_INDEXED: red in the low byte
-  ULONG masks[3] = {0, 0, 0};  // PAL_BITFIELDS: red, green, blue
 };
 
 struct Palette {
@@ -53,10 +66,51 @@ struct Clip {
   size_t next = 0;
 };
 
+// A brush pattern as the engine draws it: pixel values of the target format,
+// tiled from the brush origin.
+struct EnginePattern {
+  LONG cx = 0;
+  LONG cy = 0;
+  std::vector<ULONG> pixels;        // cx * cy, row by row
+  std::vector<uint8_t> foreground;  // empty, or 1 where a hatch line is
+
+  ULONG At(LONG x, LONG y) const { return pixels[(size_t)y * (size_t)cx + (size_t)x]; }
+};
+
+enum class BrushKind { Solid, Color, Pattern, Hatch };
+
 struct Brush {
   BRUSHOBJ bo{};  // first
   COLORREF rgb = 0;
-  std::vector<uint8_t> realized;
+  std::vector<uint8_t> realized;  // the driver's realization (pvRbrush)
+  BrushKind kind = BrushKind::Solid;
+  HSURF target = nullptr;  // the surface the brush was made for
+  ULONG targetFormat = 0;
+  ULONG iHatch = 0;
+  bool haveEngine = false;  // engine is made
+  EnginePattern engine;     // what the engine tiles when iSolidColor is 0xFFFFFFFF
+  HSURF pattern = nullptr;  // the pattern handed to DrvRealizeBrush
+  bool realizeTried = false;
+};
+
+// A path of figures in FIX coordinates.
+struct Path {
+  PATHOBJ po{};  // first
+  struct Figure {
+    std::vector<POINTFIX> points;
+    FLONG flags = 0;  // PD_CLOSEFIGURE, PD_BEZIERS
+  };
+  std::vector<Figure> figures;
+  size_t next = 0;  // the running enumeration
+};
+
+// A string of glyphs without bits.
+struct String {
+  STROBJ so{};  // first
+  std::u16string text;
+  std::vector<GLYPHPOS> glyphs;
+  ULONG batches = 1;  // STROBJ_bEnum hands the glyphs out in this many pieces
+  size_t next = 0;    // the running enumeration
 };
 
 // The live objects. Handles are never reused, so a stale handle is refused
@@ -70,6 +124,8 @@ struct Tables {
   std::map<const XLATEOBJ*, std::unique_ptr<Xlate>> xlates;
   std::map<const CLIPOBJ*, std::unique_ptr<Clip>> clips;
   std::map<const BRUSHOBJ*, std::unique_ptr<Brush>> brushes;
+  std::map<const PATHOBJ*, std::unique_ptr<Path>> paths;
+  std::map<const STROBJ*, std::unique_ptr<String>> strings;
 
   uintptr_t NewHandle() {
     nextHandle += 4;
@@ -88,12 +144,18 @@ Palette* FindPalette(HPALETTE hpal);
 Xlate* FindXlate(const XLATEOBJ* pxlo);
 Clip* FindClip(const CLIPOBJ* pco);
 Brush* FindBrush(const BRUSHOBJ* pbo);
+Path* FindPath(const PATHOBJ* ppo);
+String* FindString(const STROBJ* pstro);
 
 // Bits per pixel of a BMF_* format; 0 for formats without a pixel layout.
 ULONG BitsPerPixel(ULONG iFormat);
 
 // The palette a bitmap of a format has when nobody says otherwise.
 PaletteDesc DefaultPaletteForFormat(ULONG iFormat);
+
+// A translation object of the engine from one palette to another (takes
+// EngineLock itself); delete with QzHostDeleteXlate.
+XLATEOBJ* MakeXlate(const PaletteDesc& src, const PaletteDesc& dst);
 
 // Colour translation: a source pixel value to RGB (red in the low byte), and
 // RGB to the nearest destination pixel value.
@@ -115,5 +177,101 @@ std::vector<RECTL> ClipRects(CLIPOBJ* pco, const RECTL& bounds);
 
 // Intersection of two well-ordered rectangles; FALSE when empty.
 bool IntersectRect(const RECTL& a, const RECTL& b, RECTL* out);
+
+// The palette a surface's pixels mean: its device's palette when the format
+// fits it, else the format's default.
+PaletteDesc SurfacePalette(const SURFOBJ* so);
+
+// ---------------------------------------------------------------- drawing helpers
+
+// The brush of one drawing call, resolved to pixel values of the destination.
+struct BrushColour {
+  bool solid = true;
+  ULONG color = 0;
+  EnginePattern pattern;
+  POINTL origin = {0, 0};
+
+  ULONG At(LONG x, LONG y) const;
+  // TRUE when the pattern pixel is a hatch line (or the brush has no hatch).
+  bool Foreground(LONG x, LONG y) const;
+};
+
+// Resolves a brush for drawing into dst: a solid colour index, or the
+// engine's pattern (realising a dithered colour through the driver). FALSE
+// with ERROR_INVALID_PARAMETER when the brush cannot be drawn.
+bool ResolveBrush(BRUSHOBJ* pbo, const SURFOBJ* dst, const POINTL* origin, BrushColour* out);
+
+// Bitwise ternary raster operation of pattern, source and destination.
+ULONG ApplyRop3(ULONG rop3, ULONG p, ULONG s, ULONG d);
+bool RopUsesSource(ULONG rop3);
+bool RopUsesPattern(ULONG rop3);
+bool RopUsesDest(ULONG rop3);
+// The ROP3 of a binary raster operation R2_BLACK .. R2_WHITE; FALSE otherwise.
+bool Rop2ToRop3(ULONG rop2, ULONG* rop3);
+// All-ones mask of the pixel width of a format.
+ULONG PixelMask(ULONG iFormat);
+
+// The 16 x 16 ordered-dither threshold (0..255) at a pixel.
+ULONG DitherThreshold(LONG x, LONG y);
+
+// COLORADJUSTMENT applied to one RGB colour (reference black and white,
+// contrast, brightness, negative); NULL or an invalid record changes nothing.
+ULONG AdjustColour(const COLORADJUSTMENT* ca, ULONG rgb);
+
+// An RGB colour as a pixel of a palette; into two colours it is dithered
+// ordered from origin, into more the nearest entry.
+ULONG DitheredPixel(const PaletteDesc& pal, ULONG rgb, LONG x, LONG y, POINTL origin);
+
+// Pixels a shape covers, inside a fixed area of the surface: per row, spans
+// of [x0, x1).
+class Coverage {
+ public:
+  struct Span {
+    LONG x0;
+    LONG x1;
+  };
+  explicit Coverage(const RECTL& area);
+  const RECTL& Area() const { return area_; }
+  bool Empty() const { return area_.left >= area_.right || area_.top >= area_.bottom; }
+  // Adds [x0, x1) of row y, cut to the area.
+  void SetSpan(LONG y, int64_t x0, int64_t x1);
+  // The row's spans, sorted and merged; y inside the area.
+  const std::vector<Span>& Row(LONG y) const;
+
+ private:
+  RECTL area_;
+  mutable std::vector<std::vector<Span>> rows_;
+};
+
+// A figure flattened to pixel coordinates (1.0 = one pixel).
+struct PointD {
+  double x;
+  double y;
+};
+struct Polyline {
+  std::vector<PointD> points;
+  bool closed = false;
+};
+
+// The figures of a path, Bezier curves flattened to lines. FALSE when the
+// path object is not one of the engine's.
+bool FlattenPath(PATHOBJ* ppo, std::vector<Polyline>* out);
+
+// Fills polygons into coverage: pixel (x, y) is inside when its centre
+// (x + 0.5, y + 0.5) is, by the alternate or winding rule.
+void FillPolygons(const std::vector<Polyline>& polys, bool winding, Coverage* cov);
+// A one-pixel line from (x0, y0) to (x1, y1) without its last pixel.
+void CosmeticLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Coverage* cov);
+// A wide line of the figures with round ends and joins, or square or butt ends.
+void WideLines(const std::vector<Polyline>& lines, double width, ULONG endCap, Coverage* cov);
+
+// Paints the covered pixels inside the clip with the brush and the mix
+// (foreground R2 in the low byte, background R2 for hatch gaps in the next).
+// FALSE with ERROR_INVALID_PARAMETER for an invalid mix.
+bool PaintCoverage(SURFOBJ* dst, CLIPOBJ* pco, const Coverage& cov, const BrushColour& brush, MIX mix);
+
+// The area a drawing call may touch: bounds cut to the surface and the clip's
+// bounds; FALSE when nothing is left.
+bool DrawArea(const SURFOBJ* dst, CLIPOBJ* pco, const RECTL& bounds, RECTL* area);
 
 }  // namespace qzhost::gdi

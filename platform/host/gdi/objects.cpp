@@ -57,6 +57,33 @@ Brush* FindBrush(const BRUSHOBJ* pbo) {
   return it == t.brushes.end() ? nullptr : it->second.get();
 }
 
+Path* FindPath(const PATHOBJ* ppo) {
+  auto& t = GdiTables();
+  auto it = t.paths.find(ppo);
+  return it == t.paths.end() ? nullptr : it->second.get();
+}
+
+String* FindString(const STROBJ* pstro) {
+  auto& t = GdiTables();
+  auto it = t.strings.find(pstro);
+  return it == t.strings.end() ? nullptr : it->second.get();
+}
+
+PaletteDesc SurfacePalette(const SURFOBJ* so) {
+  PaletteDesc fallback = DefaultPaletteForFormat(so->iBitmapFormat);
+  std::lock_guard<std::mutex> guard(EngineLock());
+  Device* dev = so->hdev != nullptr ? FindDevice(so->hdev) : nullptr;
+  if (dev == nullptr || !dev->hasPalette) return fallback;
+  // An indexed device palette fits a surface whose pixels can address it.
+  const PaletteDesc& p = dev->palette;
+  ULONG bpp = BitsPerPixel(so->iBitmapFormat);
+  if (p.mode == PAL_INDEXED) {
+    if (bpp > 8 || p.colors.empty() || p.colors.size() > (1u << bpp)) return fallback;
+    return p;
+  }
+  return bpp >= 16 ? p : fallback;
+}
+
 }  // namespace qzhost::gdi
 
 using namespace qzhost::gdi;
@@ -83,6 +110,42 @@ QZHOST_API BOOL QzHostSetDevicePdev(HDEV hdev, DHPDEV dhpdev) {
   for (auto& entry : GdiTables().surfaces) {
     if (entry.second->so.hdev == hdev) entry.second->so.dhpdev = dhpdev;
   }
+  return TRUE;
+}
+
+QZHOST_API BOOL QzHostSetDeviceDriver(HDEV hdev, const DRVFN* pdrvfn, ULONG count) {
+  if ((pdrvfn == nullptr && count != 0) || count > 1024) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> guard(EngineLock());
+  Device* dev = FindDevice(hdev);
+  if (dev == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  dev->drvfn.assign(pdrvfn, pdrvfn + count);
+  return TRUE;
+}
+
+QZHOST_API BOOL QzHostSetDeviceInfo(HDEV hdev, const DEVINFO* pdi) {
+  if (pdi == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> guard(EngineLock());
+  Device* dev = FindDevice(hdev);
+  if (dev == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  dev->info = *pdi;
+  dev->hasInfo = true;
+  // The palette is copied: the driver may delete its handle before the
+  // engine's last brush is drawn.
+  Palette* pal = pdi->hpalDefault != nullptr ? FindPalette(pdi->hpalDefault) : nullptr;
+  dev->hasPalette = pal != nullptr;
+  if (pal != nullptr) dev->palette = pal->desc;
   return TRUE;
 }
 

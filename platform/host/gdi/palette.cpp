@@ -13,6 +13,8 @@ bool SameColours(const PaletteDesc& a, const PaletteDesc& b) {
   return true;
 }
 
+}  // namespace
+
 XLATEOBJ* MakeXlate(const PaletteDesc& src, const PaletteDesc& dst) {
   auto x = std::make_unique<Xlate>();
   x->src = src;
@@ -39,6 +41,8 @@ XLATEOBJ* MakeXlate(const PaletteDesc& src, const PaletteDesc& dst) {
   t.xlates[out] = std::move(x);
   return out;
 }
+
+namespace {
 
 ULONG CopyPaletteEntries(const PaletteDesc& pal, ULONG cPal, ULONG* pPal) {
   if (pal.mode != PAL_INDEXED) return 0;

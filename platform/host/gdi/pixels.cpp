@@ -97,20 +97,16 @@ std::vector<RECTL> ClipRects(CLIPOBJ* pco, const RECTL& bounds) {
     if (IntersectRect(pco->rclBounds, bounds, &r)) out.push_back(r);
     return out;
   }
-  // A complex region is enumerated through the CLIPOBJ services, so a clip
-  // object of any origin works; ours keeps its rectangles in the host record.
-  CLIPOBJ_cEnumStart(pco, FALSE, CT_RECTANGLES, CD_ANY, 0);
-  struct {
-    ULONG c;
-    RECTL arcl[16];
-  } batch;
-  BOOL more;
-  do {
-    more = CLIPOBJ_bEnum(pco, sizeof(batch), (ULONG*)&batch);
-    for (ULONG i = 0; i < batch.c && i < 16; ++i) {
-      if (IntersectRect(batch.arcl[i], bounds, &r)) out.push_back(r);
+  // The engine reads its own clip objects directly, so a driver that is
+  // enumerating the same clip when it hands a call back keeps its place.
+  {
+    std::lock_guard<std::mutex> guard(EngineLock());
+    Clip* clip = FindClip(pco);
+    if (clip == nullptr) return out;
+    for (const RECTL& c : clip->rects) {
+      if (IntersectRect(c, bounds, &r)) out.push_back(r);
     }
-  } while (more);
+  }
   return out;
 }
 

@@ -518,6 +518,27 @@ typedef struct _BRUSHOBJ {
 
 #define HS_DDI_MAX 6
 
+// DrvRealizeBrush: iHatch of a dithered solid colour (colour in the low 24 bits).
+#ifndef RB_DITHERCOLOR
+#define RB_DITHERCOLOR 0x80000000L
+#endif
+
+// DrvDitherColor modes.
+#ifndef DM_MONOCHROME
+#define DM_DEFAULT 0x00000001
+#define DM_MONOCHROME 0x00000002
+#endif
+
+// Hatch styles of hatch brushes.
+#ifndef HS_HORIZONTAL
+#define HS_HORIZONTAL 0
+#define HS_VERTICAL 1
+#define HS_FDIAGONAL 2
+#define HS_BDIAGONAL 3
+#define HS_CROSS 4
+#define HS_DIAGCROSS 5
+#endif
+
 // ------------------------------------------------------------------ paths and lines
 
 typedef struct _PATHOBJ {
@@ -979,6 +1000,12 @@ typedef struct _FONTOBJ {
 #define R2_MERGEPENNOT 14
 #define R2_MERGEPEN 15
 #define R2_WHITE 16
+#endif
+
+// COLORADJUSTMENT.caFlags.
+#ifndef CA_NEGATIVE
+#define CA_NEGATIVE 0x0001
+#define CA_LOG_FILTER 0x0002
 #endif
 
 // Stretch modes.

@@ -7,8 +7,10 @@
 //                       DrvEnableSurface, EngLockSurface
 //   StartDoc            StartDocPrinterW, DrvStartDoc
 //   StartPage           StartPagePrinter, DrvStartPage
-//   DrawBitmap          DrvBitBlt (same size) or DrvStretchBlt
-//   EndPage             DrvSendPage, EndPagePrinter
+//   the drawing calls   through the driver's hooks, as GDI routes them for
+//                       the hooks the surface was associated with (below);
+//                       an unhooked call goes to the engine's Eng* function
+//   EndPage             (page observer), DrvSendPage, EndPagePrinter
 //   EndDoc              DrvEndDoc, EndDocPrinter
 //   Escape              DrvEscape
 //   DisableDevice       EngUnlockSurface, DrvDisableSurface, DrvDisablePDEV, ClosePrinter
@@ -23,6 +25,7 @@
 
 #include "platform/ddi.h"
 
+#include <functional>
 #include <string>
 
 namespace qzhost {
@@ -59,9 +62,39 @@ class QZHOST_API GdiFrontEnd {
 
   bool StartDoc(LPCWSTR docName);
   bool StartPage();
-  // Draws the image into dest (page coordinates in dots; exclusive right and
-  // bottom), stretched when the sizes differ.
-  bool DrawBitmap(const FrontEndBitmap& image, const RECTL& dest);
+
+  // Drawing, in page coordinates (dots); rectangles are well ordered and
+  // exclusive at the right and bottom; colours are COLORREFs (0x00BBGGRR).
+  // What lies wholly off the page, or is empty, reaches no driver call, as in
+  // GDI; what lies partly off it comes with a clip object that cuts it.
+
+  // The image into dest, stretched when the sizes differ. rop3 is the ROP3 of
+  // BitBlt (SRCCOPY 0xCC, SRCAND 0x88 ...); mode the stretch mode of the DC.
+  // Same size: SRCCOPY goes to DrvCopyBits (DrvBitBlt when only that is
+  // hooked), other ROPs to DrvBitBlt; stretched: SRCCOPY to DrvStretchBlt,
+  // other ROPs to DrvStretchBltROP. The application sets no COLORADJUSTMENT:
+  // the driver gets none (NULL) and uses its own.
+  bool DrawBitmap(const FrontEndBitmap& image, const RECTL& dest, ULONG rop3 = 0xCC, ULONG mode = COLORONCOLOR);
+  // PatBlt with a solid brush: DrvBitBlt with PATCOPY (0xF0F0), a brush of the
+  // colour and a clip object. clips (count > 0) is the DC's clip region, the
+  // union of the rectangles; nothing is drawn outside it.
+  bool FillRect(const RECTL& rect, COLORREF color, const RECTL* clips = nullptr, ULONG clipCount = 0);
+  // A pen line from one point to the other, the end point excluded as in
+  // LineTo. Width 0 or 1: a cosmetic line through DrvLineTo; wider: a
+  // geometric line through DrvStrokePath.
+  bool DrawLine(const POINTL& from, const POINTL& to, ULONG width, COLORREF color);
+  // A polygon filled in the alternate mode without an outline: DrvFillPath.
+  bool FillPolygon(const POINTL* points, ULONG count, COLORREF color);
+  // GradientFill of one rectangle from colour "from" at its left (top, when
+  // vertical) to "to" at its right (bottom): DrvGradientFill.
+  bool GradientFill(const RECTL& rect, COLORREF from, COLORREF to, bool vertical);
+  // AlphaBlend of the image, stretched over dest, with a constant alpha:
+  // DrvAlphaBlend.
+  bool AlphaBlend(const FrontEndBitmap& image, const RECTL& dest, BYTE constantAlpha);
+
+  // Called with the page surface right before each DrvSendPage: the page as
+  // the driver sees it when it sends it.
+  void SetPageObserver(std::function<void(const SURFOBJ& page)> observer);
   bool EndPage();
   bool EndDoc();
   // DrvEscape on the device surface; its result unchanged.
@@ -75,6 +108,7 @@ class QZHOST_API GdiFrontEnd {
   const DEVINFO& DevInfo() const;
   DHPDEV Pdev() const;
   SURFOBJ* Surface() const;
+  FLONG SurfaceHooks() const;  // what EngAssociateSurface recorded
   HANDLE Printer() const;
   DWORD JobId() const;  // of the open document, else of the last one
 
