@@ -276,6 +276,29 @@ TEST_F(HooksTest, GrayPaintFillsClipRectanglesUpToTheirExclusiveEdges) {
   }
 }
 
+// GDI's PatBlt of a mid gray through a rectangular clip, with the brush GDI
+// makes for the colour: the same dots, up to the clip's exclusive edges.
+TEST_F(HooksTest, GrayRectangleThroughARectangularClipHasTheDriversPattern) {
+  Device* device = Open();
+  ASSERT_NE(device, nullptr);
+  const uint32_t gray = 96;
+  BrushHolder brush{QzHostCreateColorBrush(device->so, gray * 0x010101)};
+  ASSERT_NE(brush.bo, nullptr);
+  const RECTL clipRect = {10, 7, 41, 30};
+  ClipHolder clip{QzHostCreateClip(DC_RECT, &clipRect, 1)};
+  RECTL target = {0, 0, 60, 25};
+  POINTL origin = {0, 0};
+  SetLastError(0);
+  BOOL ok = DDI(DrvBitBlt)(device->so, nullptr, nullptr, clip.co, nullptr, &target, nullptr, nullptr, brush.bo, &origin,
+                           kPatCopy);
+  if (!ok && EngineMissing()) GTEST_SKIP() << "the engine's brush fill is not built yet";
+  EXPECT_TRUE(ok);
+  ExpectSurface(device->so, [&](LONG x, LONG y) {
+    if (x >= 10 && x < 41 && y >= 7 && y < 25) return (int)DefaultPatternWhite(gray, x, y);
+    return 1;
+  });
+}
+
 // GDI's PatBlt: a trivially clipped rectangle is the driver's pattern; fills
 // that meet join without a seam.
 TEST_F(HooksTest, PatternFillsOfNeighbouringRectanglesJoin) {
@@ -343,6 +366,19 @@ TEST_F(HooksTest, FillsOfBadRectanglesStayOnThePage) {
     ExpectSurface(device->so,
                   [&](LONG x, LONG y) { return !(x >= b.left && x < b.right && y >= b.top && y < b.bottom); });
   }
+  // An empty clip lets nothing through, by either road.
+  Whiten(device->so);
+  ClipHolder empty{QzHostCreateRegionClip(nullptr, 0)};
+  ASSERT_NE(empty.co, nullptr);
+  RECTL all = {0, 0, 100, 100};
+  POINTL brushOrigin = {0, 0};
+  EXPECT_TRUE(DDI(DrvPaint)(device->so, empty.co, brush.bo, &brushOrigin, kMixPatCopy));
+  for (ULONG rgb : {kBlack, 0x808080u}) {  // a solid brush, and one the engine dithers
+    BrushHolder color{QzHostCreateColorBrush(device->so, rgb)};
+    EXPECT_TRUE(DDI(DrvBitBlt)(device->so, nullptr, nullptr, empty.co, nullptr, &all, nullptr, nullptr, color.bo,
+                               &brushOrigin, kPatCopy));
+  }
+  ExpectSurface(device->so, [](LONG, LONG) { return 1; });
   // The same through the clip path, with clip rectangles off the page.
   Whiten(device->so);
   const RECTL rects[] = {{-30, -30, 2, 2}, {1200, 2100, 70000, 70000}};
@@ -552,7 +588,8 @@ TEST_F(HooksTest, CopyFromASmallSourceIsCutToTheSource) {
 }
 
 // A gray photograph without a colour adjustment of its own is halftoned with
-// the driver's; with one of its own, with that.
+// the driver's; with one of its own, with that. Stretched and rotated copies
+// alike, whatever mode the caller asked for.
 TEST_F(HooksTest, PhotoIsHalftonedWithTheDriversColourAdjustment) {
   DriverSettings settings = DefaultSettings();
   settings.DevMode.ColorAdjust.caBrightness = 40;
@@ -562,40 +599,44 @@ TEST_F(HooksTest, PhotoIsHalftonedWithTheDriversColourAdjustment) {
   for (LONG y = 0; y < 32; ++y)
     for (LONG x = 0; x < 64; ++x) photo.SetRgb(x, y, (ULONG)(x * 4) * 0x010101);
   XlateHolder xlate{XlateFrom(device, BMF_24BPP, 0, nullptr)};
-  RECTL dest = {35, 21, 163, 85}, src = {0, 0, 64, 32};
-  POINTL origin = {0, 0};
   COLORADJUSTMENT neutral = DefaultColorAdjustment;
   COLORADJUSTMENT driver = device->pdev()->DitherColorAdjust;
   ASSERT_EQ(driver.caBrightness, 40);
 
-  auto draw = [&](const std::function<BOOL()>& call) {
-    Whiten(device->so);
-    SetLastError(0);
-    BOOL ok = call();
-    return ok ? Bits(device->so) : std::vector<uint8_t>();
+  // Both roads draw the photo over (35, 21)-(163, 85).
+  using Road = std::function<BOOL(bool viaHook, COLORADJUSTMENT* pca, ULONG mode)>;
+  const Road stretch = [&](bool viaHook, COLORADJUSTMENT* pca, ULONG mode) {
+    RECTL dest = {35, 21, 163, 85}, src = {0, 0, 64, 32};
+    POINTL origin = {0, 0};
+    return (viaHook ? DDI(DrvStretchBlt) : &EngStretchBlt)(device->so, photo.so, nullptr, nullptr, xlate.xo, pca,
+                                                           &origin, &dest, &src, nullptr, mode);
   };
-  std::vector<uint8_t> byHook = draw([&] {
-    return DDI(DrvStretchBlt)(device->so, photo.so, nullptr, nullptr, xlate.xo, nullptr, &origin, &dest, &src, nullptr,
-                              COLORONCOLOR);
-  });
-  if (byHook.empty() && EngineMissing()) GTEST_SKIP() << "the engine's halftone is not built yet";
-  ASSERT_FALSE(byHook.empty());
-  std::vector<uint8_t> withDriver = draw([&] {
-    return EngStretchBlt(device->so, photo.so, nullptr, nullptr, xlate.xo, &driver, &origin, &dest, &src, nullptr,
-                         HALFTONE);
-  });
-  std::vector<uint8_t> withNeutral = draw([&] {
-    return EngStretchBlt(device->so, photo.so, nullptr, nullptr, xlate.xo, &neutral, &origin, &dest, &src, nullptr,
-                         HALFTONE);
-  });
-  EXPECT_TRUE(byHook == withDriver);
-  EXPECT_FALSE(withDriver == withNeutral) << "the engine's halftone ignores the colour adjustment";
-
-  std::vector<uint8_t> callersOwn = draw([&] {
-    return DDI(DrvStretchBlt)(device->so, photo.so, nullptr, nullptr, xlate.xo, &neutral, &origin, &dest, &src, nullptr,
-                              COLORONCOLOR);
-  });
-  EXPECT_TRUE(callersOwn == withNeutral);
+  const Road parallelogram = [&](bool viaHook, COLORADJUSTMENT* pca, ULONG mode) {
+    POINTFIX corners[3] = {{35 * 16, 21 * 16}, {163 * 16, 21 * 16}, {35 * 16, 85 * 16}};
+    RECTL src = {0, 0, 64, 32};
+    POINTL origin = {0, 0};
+    return (viaHook ? DDI(DrvPlgBlt) : &EngPlgBlt)(device->so, photo.so, nullptr, nullptr, xlate.xo, pca, &origin,
+                                                   corners, &src, nullptr, mode);
+  };
+  const std::pair<const char*, const Road*> roads[] = {{"DrvStretchBlt", &stretch}, {"DrvPlgBlt", &parallelogram}};
+  for (const auto& [name, road] : roads) {
+    SCOPED_TRACE(name);
+    auto draw = [&](bool viaHook, COLORADJUSTMENT* pca, ULONG mode) {
+      Whiten(device->so);
+      SetLastError(0);
+      BOOL ok = (*road)(viaHook, pca, mode);
+      return ok ? Bits(device->so) : std::vector<uint8_t>();
+    };
+    const std::vector<uint8_t> byHook = draw(true, nullptr, COLORONCOLOR);
+    if (byHook.empty() && EngineMissing()) GTEST_SKIP() << "the engine's halftone is not built yet";
+    ASSERT_FALSE(byHook.empty());
+    const std::vector<uint8_t> withDriver = draw(false, &driver, HALFTONE);
+    const std::vector<uint8_t> withNeutral = draw(false, &neutral, HALFTONE);
+    EXPECT_TRUE(byHook == withDriver);
+    EXPECT_FALSE(withDriver == withNeutral) << "the engine's halftone ignores the colour adjustment";
+    EXPECT_FALSE(byHook == draw(false, &driver, COLORONCOLOR));
+    EXPECT_TRUE(draw(true, &neutral, COLORONCOLOR) == withNeutral);
+  }
 }
 
 // Before OS code 203, and for any operation but a plain copy, a colour source
@@ -684,6 +725,18 @@ class HookCallsTest : public HooksTest {
     for (LONG y = 0; y < 16; ++y)
       for (LONG x = 0; x < 32; ++x) photo_.SetRgb(x, y, 0x808080);
     xlate24_.xo = XlateFrom(device_, BMF_24BPP, 0, nullptr);
+    black_.bo = QzHostCreateColorBrush(device_->so, kBlack);
+    const POINTL triangle[] = {{10, 10}, {60, 12}, {20, 40}};
+    path_ = QzHostCreatePolyPath(triangle, 3, TRUE);
+    QzHostInitLineAttrs(&line_, 3);
+    const POINTL origins[] = {{10, 30}, {40, 30}};
+    text_ = QzHostCreateString(WSTR("AB"), 2, nullptr, origins, nullptr);
+  }
+
+  void TearDown() override {
+    if (path_ != nullptr) QzHostDeletePath(path_);
+    if (text_ != nullptr) QzHostDeleteString(text_);
+    HooksTest::TearDown();
   }
 
   std::vector<HookCall> Calls() {
@@ -723,10 +776,64 @@ class HookCallsTest : public HooksTest {
                                                                    nullptr, &origin, &dest, &src, nullptr, COLORONCOLOR,
                                                                    nullptr, kSrcAnd);
     });
+    add("DrvPlgBlt", [this](SURFOBJ* so, bool viaHook) {
+      POINTFIX corners[3] = {{8 * 16, 8 * 16}, {72 * 16, 8 * 16}, {8 * 16, 40 * 16}};
+      RECTL src = {0, 0, 32, 16};
+      POINTL origin = {0, 0};
+      return (viaHook ? DDI(DrvPlgBlt) : &EngPlgBlt)(so, photo_.so, nullptr, nullptr, xlate24_.xo, nullptr, &origin,
+                                                     corners, &src, nullptr, COLORONCOLOR);
+    });
+    add("DrvAlphaBlend", [this](SURFOBJ* so, bool viaHook) {
+      RECTL dest = {8, 8, 72, 40}, src = {0, 0, 32, 16};
+      BLENDOBJ blend = QzHostBlend(200);
+      return (viaHook ? DDI(DrvAlphaBlend) : &EngAlphaBlend)(so, photo_.so, nullptr, xlate24_.xo, &dest, &src, &blend);
+    });
+    add("DrvGradientFill", [this](SURFOBJ* so, bool viaHook) {
+      TRIVERTEX vertices[2] = {QzHostVertex(4, 4, kBlack), QzHostVertex(100, 50, kWhite)};
+      GRADIENT_RECT mesh = QzHostGradientRect(0, 1);
+      RECTL extents = {4, 4, 100, 50};
+      POINTL origin = {0, 0};
+      return (viaHook ? DDI(DrvGradientFill) : &EngGradientFill)(so, nullptr, xlate24_.xo, vertices, 2, &mesh, 1,
+                                                                 &extents, &origin, GRADIENT_FILL_RECT_H);
+    });
+    add("DrvTransparentBlt", [this](SURFOBJ* so, bool viaHook) {
+      RECTL dest = {8, 8, 40, 24}, src = {0, 0, 32, 16};
+      return (viaHook ? DDI(DrvTransparentBlt) : &EngTransparentBlt)(so, redWhite_.so, nullptr, xlateRed_.xo, &dest,
+                                                                     &src, 1, 0);
+    });
+    add("DrvLineTo", [this](SURFOBJ* so, bool viaHook) {
+      RECTL bounds = {5, 5, 61, 31};
+      return (viaHook ? DDI(DrvLineTo) : &EngLineTo)(so, nullptr, black_.bo, 5, 5, 60, 30, &bounds, kMixPatCopy);
+    });
+    add("DrvFillPath", [this](SURFOBJ* so, bool viaHook) {
+      POINTL origin = {0, 0};
+      return (viaHook ? DDI(DrvFillPath) : &EngFillPath)(so, path_, nullptr, black_.bo, &origin, kMixPatCopy,
+                                                         FP_ALTERNATEMODE);
+    });
+    add("DrvStrokePath", [this](SURFOBJ* so, bool viaHook) {
+      POINTL origin = {0, 0};
+      return (viaHook ? DDI(DrvStrokePath) : &EngStrokePath)(so, path_, nullptr, nullptr, black_.bo, &origin, &line_,
+                                                             kMixPatCopy);
+    });
+    add("DrvStrokeAndFillPath", [this](SURFOBJ* so, bool viaHook) {
+      POINTL origin = {0, 0};
+      return (viaHook ? DDI(DrvStrokeAndFillPath) : &EngStrokeAndFillPath)(
+          so, path_, nullptr, nullptr, black_.bo, &line_, black_.bo, &origin, kMixPatCopy, FP_ALTERNATEMODE);
+    });
+    add("DrvTextOut", [this](SURFOBJ* so, bool viaHook) {
+      RECTL opaque = {6, 20, 70, 34};
+      POINTL origin = {0, 0};
+      return (viaHook ? DDI(DrvTextOut) : &EngTextOut)(so, text_, nullptr, nullptr, nullptr, &opaque, black_.bo,
+                                                       black_.bo, &origin, kMixPatCopy);
+    });
     return calls;
   }
 
   Device* device_ = nullptr;
+  BrushHolder black_;
+  PATHOBJ* path_ = nullptr;
+  LINEATTRS line_ = {};
+  STROBJ* text_ = nullptr;
   BrushHolder gray_;
   ClipHolder rectClip_, trivial_;
   Bitmap redWhite_{32, 16, BMF_1BPP};
@@ -736,6 +843,14 @@ class HookCallsTest : public HooksTest {
 
 // Outside a raster band, and in bands marked 4 or 8, nothing is drawn.
 TEST_F(HookCallsTest, NothingIsDrawnOutsideARasterBand) {
+  const RECTL area = {0, 0, 128, 64};
+  for (const HookCall& call : Calls()) {
+    SCOPED_TRACE(call.name);
+    Whiten(device_->so);
+    SetLastError(0);
+    EXPECT_TRUE(call.hook(device_->so) || EngineMissing());
+    EXPECT_LT(CountWhite(device_->so, area), 128 * 64) << "draws in a raster band";
+  }
   BandRecord& band = device_->pdev()->BandTable[device_->pdev()->CurrentBand];
   const uint32_t saved = band.Flags;
   for (uint32_t flags : {0u, 0x02u, 0x01u | 0x04u, 0x01u | 0x08u}) {
@@ -744,7 +859,7 @@ TEST_F(HookCallsTest, NothingIsDrawnOutsideARasterBand) {
       SCOPED_TRACE(std::string(call.name) + " flags " + std::to_string(flags));
       Whiten(device_->so);
       EXPECT_TRUE(call.hook(device_->so));
-      EXPECT_EQ(CountWhite(device_->so, RECTL{0, 0, 128, 64}), 128 * 64);
+      EXPECT_EQ(CountWhite(device_->so, area), 128 * 64);
     }
   }
   band.Flags = saved;

@@ -17,12 +17,14 @@
 //   gradient LEFT TOP RIGHT BOTTOM 0xRRGGBB 0xRRGGBB [horizontal|vertical]
 //                                      from the first colour at the left (top)
 //                                      to the second at the right (bottom)
-//   alpha "FILE.bmp" LEFT TOP [RIGHT BOTTOM] alpha=N
-//   alpha 0xRRGGBB LEFT TOP RIGHT BOTTOM alpha=N     N: constant alpha 0..255
+//   alpha "FILE.bmp" LEFT TOP [RIGHT BOTTOM] [alpha=N]
+//   alpha 0xRRGGBB LEFT TOP RIGHT BOTTOM [alpha=N]   N: constant alpha 0..255
+//                                      (default 255)
 //   escape passthrough "BYTES"
 //   escape setcopycount N
-// Coordinates are page dots, rectangles exclusive at the right and bottom. A
-// fill's and a clip's corners may come in either order, as in PatBlt.
+// Coordinates are page dots (-1000000 .. 1000000), rectangles exclusive at the
+// right and bottom. The corners of a fill, its clips, a gradient and a solid
+// alpha may come in either order, as GDI takes them.
 // printer, registry and devmode come before the first document; drawing only
 // inside a page; escapes anywhere.
 #pragma once
