@@ -4,6 +4,7 @@
 // sources combined with a raster operation) and lets the engine draw the rest
 // into the page bitmap. A call with a PDEV that is not ours goes to the engine
 // unchanged.
+#include "graphics/barcode.h"
 #include "graphics/ddi_entries.h"
 #include "graphics/dither.h"
 #include "graphics/pdev.h"
@@ -287,10 +288,10 @@ BOOL APIENTRY DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATE
   RECTL dest = {prclDest->left, prclDest->top, (LONG)destRight, (LONG)destBottom};
   RECTL source = {pptlSrc->x, pptlSrc->y, (LONG)srcRight, (LONG)srcBottom};
 
-  // Embedded-barcode detection (font flags bit 1) takes its bitmaps here.
+  POINTL origin = {0, 0};
+  if (DetectEmbeddedBarcode(psoDest, psoSrc, nullptr, pco, pxlo, &pdev->DitherColorAdjust, &origin, &dest)) return TRUE;
   if (SkipAfterCapture(pdev)) return TRUE;
   if (IsBlackWhiteSource(psoSrc, pxlo)) return EngCopyBits(psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);
-  POINTL origin = {0, 0};
   return EngStretchBlt(psoDest, psoSrc, nullptr, pco, pxlo, &pdev->DitherColorAdjust, &origin, &dest, &source, nullptr,
                        HALFTONE);
 }
@@ -305,7 +306,7 @@ BOOL APIENTRY DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask,
   if (BandLacksRaster(pdev)) return TRUE;
   COLORADJUSTMENT* ca = ChooseColorAdjust(pdev, pca);
   const ULONG mode = ChooseStretchMode(psoSrc, pxlo, iMode);
-  // Embedded-barcode detection takes its bitmaps here, with ca and pptlHTOrg.
+  if (DetectEmbeddedBarcode(psoDest, psoSrc, psoMask, pco, pxlo, ca, pptlHTOrg, prclDest)) return TRUE;
   if (SkipAfterCapture(pdev)) return TRUE;
   return EngStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, ca, pptlHTOrg, prclDest, prclSrc, pptlMask, mode);
 }
