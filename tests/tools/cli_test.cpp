@@ -172,3 +172,19 @@ TEST_F(QzjobCli, AFailingDrawingHookNamesItsLine) {
 }
 
 }  // namespace
+
+TEST_F(QzjobCli, FontsListsTheDeviceFacesOfThePrinterAfterTheJob) {
+  std::string job = WriteJob("document \"faces\"\npage\nendpage\nend\n");
+  Outcome r = Run({job, "--fonts", "--root", root(), "--driver", QZ_TEST_DRIVER});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::istringstream lines(r.out);
+  std::string line, first;
+  size_t count = 0;
+  while (std::getline(lines, line)) {
+    if (count++ == 0) first = line;
+  }
+  // No registered fonts: the built-in and control faces, four styles each and their vertical forms.
+  EXPECT_EQ(count, 168u);
+  EXPECT_EQ(first.rfind("1 \"KOVA ", 0), 0u) << first;
+  EXPECT_NE(first.find(" charset=128 "), std::string::npos) << first;
+}

@@ -1,4 +1,4 @@
-// qzjob JOBFILE [-o OUT] [--dump] [--pages DIR] [--root DIR] [--driver PATH]
+// qzjob JOBFILE [-o OUT] [--dump] [--pages DIR] [--fonts] [--root DIR] [--driver PATH]
 #include "cli.h"
 
 #include "decode.h"
@@ -6,6 +6,7 @@
 #include "job_run.h"
 
 #include "platform/host.h"
+#include "platform/host_fonts.h"
 #include "platform/host_spooler.h"
 
 #include <stdlib.h>
@@ -17,10 +18,11 @@ namespace qzjob {
 namespace {
 
 const char kUsage[] =
-    "usage: qzjob JOBFILE [-o OUT] [--dump] [--pages DIR] [--root DIR] [--driver PATH]\n"
+    "usage: qzjob JOBFILE [-o OUT] [--dump] [--pages DIR] [--fonts] [--root DIR] [--driver PATH]\n"
     "  -o OUT         write the job's bytes as WritePrinter received them\n"
     "  --dump         print the bytes decoded, one line per packet and command\n"
     "  --pages DIR    write each page as the driver sends it, DIR/page-001.png ...\n"
+    "  --fonts        list the printer's device faces after the job\n"
     "  --root DIR     host root to print on (default: a fresh temporary one)\n"
     "  --driver PATH  QZ907R driver module to install into the host root\n";
 
@@ -28,6 +30,7 @@ struct Options {
   std::string jobFile;
   std::string outFile;
   bool dump = false;
+  bool fonts = false;
   std::string pagesDir;
   std::string root;
   std::string driver;
@@ -51,6 +54,8 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
       o.pagesDir = args[++i];
     } else if (a == "--dump") {
       o.dump = true;
+    } else if (a == "--fonts") {
+      o.fonts = true;
     } else if (!a.empty() && a[0] == '-') {
       error = "unknown option " + a;
       return false;
@@ -181,7 +186,16 @@ int QzjobMain(const std::vector<std::string>& args, std::ostream& out, std::ostr
       return kExitCallFailed;
     }
   }
-  if (!options.dump && options.outFile.empty()) {
+  if (options.fonts) {
+    std::string faces;
+    std::string failure;
+    if (!qzhost::ListPrinterDeviceFaces((LPCWSTR)job.printer.c_str(), &faces, &failure)) {
+      err << "qzjob: " << failure << "\n";
+      return kExitCallFailed;
+    }
+    out << faces;
+  }
+  if (!options.dump && !options.fonts && options.outFile.empty()) {
     for (DWORD id : result.jobIds) out << "job " << id << " printed\n";
     for (const std::string& page : result.pageFiles) out << "page " << page << "\n";
   }
