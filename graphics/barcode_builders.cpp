@@ -207,7 +207,6 @@ void Build2D30Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock*
   if (kind->BarcodeID == kBarcodeQrMicro) {
     prefix.Add("%02d,%01d", cell, q.EstablishMode);
   } else {
-    prefix.Require(IsDigitValue(q.ConnectMode));
     prefix.Add("%02d,%01d,%01d", cell, q.EstablishMode, q.ConnectMode);
     if (q.ConnectMode != 0) prefix.Add(",%02d,%02d,%02d", q.ConnectNum, q.ConnectCur, q.ConnectParity);
   }
@@ -331,7 +330,6 @@ void Build2D33Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock*
   block->MaximumBytes = 7089;
   const uint16_t cell = LengthDots(pdev, kind, s.CellSize, kMaxCellDots);
   Prefix prefix;
-  prefix.Require(IsDigitValue(s.EstablishMode));
   prefix.Add(ESC "2D33,%s%02d,%01d,%01d", LevelText(s.ErrCollectLebel), cell, s.EstablishMode, 0);
   prefix.Add(ESC "DK");
   prefix.AddBytes(s.Cipher, kBarcodeCipherBytes);

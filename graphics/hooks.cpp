@@ -9,6 +9,7 @@
 #include "graphics/dither.h"
 #include "graphics/pdev.h"
 #include "graphics/surface.h"
+#include "graphics/text_runs.h"
 #include "platform/kernel.h"
 #include "settings/settings.h"
 
@@ -356,7 +357,9 @@ BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco
                          BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
   PDEV* pdev = ValidPdev(pso);
   if (pdev == nullptr) return EngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
-  // With device fonts on, the text capture takes device-font text here first.
+  // Device-font text is printed later by the printer's own fonts: none of it
+  // reaches the bitmap.
+  if (pdev->DeviceFontsOn && CaptureDeviceText(pso, pstro, pfo, pco)) return TRUE;
   if (SkipDrawing(pdev)) return TRUE;
   return EngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
 }

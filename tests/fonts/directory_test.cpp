@@ -85,6 +85,48 @@ TEST_F(FontTest, BuiltinFacesCarryCodesMetricsAndWidths) {
   EXPECT_FALSE(GetFaceRecord(fm(), &face, kFaceIndexNone));
 }
 
+// The OCR faces have rows only for 200 and 300 dpi heads; their ANSI rows
+// give them no vertical items.
+TEST_F(FontTest, OcrMetricsFollowTheHeadDensity) {
+  constexpr uint16_t kOcrA = 12, kOcrB = 13;
+  const struct {
+    int16_t density;
+    int16_t ocrAId, ocrAAscent, ocrBAscent;
+    uint8_t charset;
+    uint32_t items;
+  } cases[] = {
+      {200, 13, 21, 23, 0, 19 * 8 + 2 * 4},
+      {300, 13, 32, 35, 0, 19 * 8 + 2 * 4},
+      {305, 0, 33, 33, 128, 21 * 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.density << " dpi");
+    DisableDeviceFonts(fm());
+    settings_.Printer.HeadDensity = c.density;
+    ASSERT_TRUE(Build());
+    FaceMetrics a, b;
+    ASSERT_TRUE(GetFaceMetrics(fm(), &a, kOcrA));
+    ASSERT_TRUE(GetFaceMetrics(fm(), &b, kOcrB));
+    EXPECT_EQ(a.FaceId, c.ocrAId);
+    EXPECT_EQ(a.H2, c.ocrAAscent);
+    EXPECT_EQ(b.H2, c.ocrBAscent);
+    EXPECT_EQ(a.CharSet, c.charset);
+    EXPECT_EQ(a.LastChar, c.charset == 0 ? 0x5C : 0xFF);
+    EXPECT_EQ(CountFaces(fm()), c.items);
+  }
+}
+
+TEST_F(FontTest, RotationCodeFromOrientationAndFlip) {
+  const struct { int16_t orient, flip, code; } cases[] = {{1, 0, 0}, {1, 1, 2}, {2, 0, 1}, {2, 1, 3}};
+  for (const auto& c : cases) {
+    DisableDeviceFonts(fm());
+    settings_.DevMode.Orient = c.orient;
+    settings_.DevMode.Flip = c.flip;
+    ASSERT_TRUE(Build());
+    EXPECT_EQ(fm()->RotationCode, c.code) << "orient " << c.orient << " flip " << c.flip;
+  }
+}
+
 TEST_F(FontTest, DecorationFontsTakeTheirTemplateBySizeAndPitch) {
   struct Case {
     const char16_t* resident;
@@ -262,14 +304,20 @@ StoredFontRecord DownloadRecord(const char* code, const char* name, uint32_t cod
 }
 
 TEST_F(FontTest, DownloadFontsWithTheirCodes) {
-  SetDownloadFontCount(2);
+  SetDownloadFontCount(3);
   StoreDownloadFont(1, DownloadRecord("A1", "Logo", 2), {{u'A', 30, 28}, {u'あ', 48, 46}});
   StoredFontRecord vertical = DownloadRecord("B2", "\x8a\xbf\x8e\x9a", 0);  // 漢字 in code page 932
   vertical.VerticalForm = 1;
   vertical.PitchFlags = 0;
   StoreDownloadFont(2, vertical, {});
+  // Placed character by character, ANSI: device codes come from code page 1252.
+  StoredFontRecord ansi = DownloadRecord("C3", "Accents", 1);
+  ansi.Kind = 1;
+  ansi.VerticalForm = 1;
+  ansi.CharSet = 0;
+  StoreDownloadFont(3, ansi, {{u'é', 40, 38}});
   ASSERT_TRUE(Build());
-  ASSERT_EQ(fm()->Directory->Count, 23);
+  ASSERT_EQ(fm()->Directory->Count, 24);
 
   const FaceRecord logo = Face(19);
   EXPECT_EQ(FaceNameOf(logo), u"Logo");
@@ -300,6 +348,15 @@ TEST_F(FontTest, DownloadFontsWithTheirCodes) {
   EXPECT_EQ(kanji.Class, kFaceDownloadVertical | kFaceDownload);
   ASSERT_TRUE(GetFaceMetrics(fm(), &metrics, 20));
   EXPECT_EQ(metrics.Pitch, 1);
+  EXPECT_EQ(metrics.DoubleByte, 0);
+
+  EXPECT_EQ(Face(21).Class, kFacePerCharacter);
+  ASSERT_TRUE(GetFaceCodePointer(fm(), &code, 21, 0));
+  EXPECT_EQ(code.DeviceCode, 0xE9);
+  ASSERT_TRUE(GetFaceWidths(fm(), &widths, 21));
+  EXPECT_EQ(widths.Widths[0xE9], 38);
+  ASSERT_TRUE(GetFaceMetrics(fm(), &metrics, 21));
+  EXPECT_EQ(metrics.CharSet, 0);
   EXPECT_EQ(metrics.DoubleByte, 0);
 }
 

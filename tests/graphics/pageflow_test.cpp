@@ -135,6 +135,29 @@ TEST_F(PageFlowTest, ThePageImageLeavesBetweenPageStartAndPageEnd) {
   EXPECT_EQ(packets[3].payload.rfind("\x1bQ1", 0), 0u);
 }
 
+// A failed write silences the rest of its document, yet no entry fails; the
+// next document on the same PDEV prints again.
+TEST_F(PageFlowTest, AFailedWriteSilencesOnlyItsDocument) {
+  Device* device = EnableDevice();
+  ASSERT_NE(device, nullptr);
+  ASSERT_TRUE(QzHostFailWritePrinterAt(kPrinterName, 2));  // page 1's '3' packet
+  DWORD jobId = StartJob(WSTR("Labels"));
+  ASSERT_NE(jobId, 0u);
+  EXPECT_TRUE(DDI(DrvStartDoc)(device->so, (LPWSTR)WSTR("Labels"), jobId));
+  for (int page = 0; page < 2; ++page) {
+    EXPECT_TRUE(DDI(DrvStartPage)(device->so));
+    EXPECT_TRUE(DDI(DrvSendPage)(device->so));
+  }
+  EXPECT_TRUE(DDI(DrvEndDoc)(device->so, 0));
+  QzHostJobState state = {};
+  ASSERT_TRUE(QzHostGetJobState(jobId, &state));
+  EXPECT_EQ(state.writeCount, 2u);
+  EXPECT_EQ(state.failedWrites, 1u);
+  EXPECT_EQ(PacketTypes(SplitPackets(EndJob(jobId))), "0");
+
+  EXPECT_EQ(PacketTypes(SplitPackets(PrintDocument(device, WSTR("Labels"), 1))), "0304");
+}
+
 TEST_F(PageFlowTest, StartDocTakesTheJobsNameOnWindows2000Only) {
   struct Case {
     DWORD major, minor, build;

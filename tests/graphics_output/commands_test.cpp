@@ -125,6 +125,7 @@ TEST_F(OutputTest, JobStartOptions) {
       {"speed 8", [](DriverSettings& s) { s.DevMode.PrintSpeed = 8; }, "CS4", {"CS10"}},
       {"speed 1", [](DriverSettings& s) { s.DevMode.PrintSpeed = 1; }, "CS4", {"CS3"}},
       {"printer's speed", [](DriverSettings& s) { s.DevMode.PrintSpeed = 255; }, "CS4", {}},
+      {"negative speed", [](DriverSettings& s) { s.DevMode.PrintSpeed = -1; }, "CS4", {"CS0"}},
       {"density codes",
        [](DriverSettings& s) {
          Paper(s).Thickness = 1;
@@ -134,6 +135,15 @@ TEST_F(OutputTest, JobStartOptions) {
        },
        "#E4B4B",
        {"#E1F3A"}},
+      {"negative level and a range with the top bit",
+       [](DriverSettings& s) {
+         Paper(s).Thickness = -1;
+         Paper(s).PaperKind = (int16_t)0x8003;
+         Paper(s).Thickness2 = 5;
+         Paper(s).PaperKind2 = 3;
+       },
+       "#E4B4B",
+       {"#E0A5D"}},
       {"printer's density front", [](DriverSettings& s) { Paper(s).PaperKind = 255; }, "#E4B4B", {}},
       {"printer's density back", [](DriverSettings& s) { Paper(s).PaperKind2 = 255; }, "#E4B4B", {}},
       {"normal print action", [](DriverSettings& s) { s.DevMode.Double = 2; }, "AS1", {"AS2"}},

@@ -137,19 +137,28 @@ TEST_F(OutputTest, BufferRoomAndOversizedBlocks) {
 }
 
 TEST_F(OutputTest, FilePacketBecomesDataPacket) {
-  const std::string file = "1234567";
+  const std::string wide = Filler(150);
   struct Case {
     int16_t spec;
     int32_t maximum;
     std::string payload;
+    std::string file = "1234567";
   } cases[] = {
-      {-4, -1, "PX0007,1234567"}, {4, -1, "PX00071234567"}, {0, -1, "PX1234567"}, {-2, -1, "PX07,1234567"},
-      {2, -1, "PX071234567"},     {-4, 3, "PX0003,123"},    {4, 0, "PX0000"},
+      {-4, -1, "PX0007,1234567"},
+      {4, -1, "PX00071234567"},
+      {0, -1, "PX1234567"},
+      {-2, -1, "PX07,1234567"},
+      {2, -1, "PX071234567"},
+      {-4, 3, "PX0003,123"},
+      {4, 0, "PX0000"},
+      // A length wider than its digit field keeps every digit, and the header counts them all.
+      {2, -1, "PX150" + wide, wide},
+      {-2, 100, "PX100," + wide.substr(0, 100), wide},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(testing::Message() << c.spec << " over " << c.file.size() << " bytes");
     Restart();
-    WriteHostFile(WSTR("C:\\Labels\\logo.bin"), file);
+    WriteHostFile(WSTR("C:\\Labels\\logo.bin"), c.file);
     StartJob();
     MakePdev();
     pdev_->PacketType = 'P';

@@ -3,6 +3,7 @@
 #include "../graphics/driver_fixture.h"
 #include "platform/host_frontend.h"
 #include "platform/host_text.h"
+#include "settings/settings.h"
 
 #include <algorithm>
 
@@ -131,6 +132,52 @@ TEST_F(FrontEndTextTest, NothingReachesTheDriverForEmptyOrOffPageText) {
   EXPECT_FALSE(failure.empty());
   EXPECT_TRUE(frontEnd_.EndPage());
   EXPECT_TRUE(frontEnd_.EndDoc());
+}
+
+TEST_F(FrontEndTextTest, DeviceTextPrintsAsPrinterCommandsNotPixels) {
+  size_t black = 0;
+  const std::string stream = PrintTexts({Text(u"KOVA X22", 100, 100, u"ABC")}, &black);
+  EXPECT_EQ(black, 0u);
+  EXPECT_NE(stream.find("\x1bX22,ABC"), std::string::npos);
+}
+
+TEST_F(FrontEndTextTest, TextInPiecesPrintsAsInOnePiece) {
+  qzhost::TextRequest whole = Text(u"KOVA X22", 100, 100, u"ABCDEFG");
+  qzhost::TextRequest pieces = whole;
+  pieces.pieces = 3;
+  const std::string one = PrintTexts({whole});
+  EXPECT_NE(one.find("\x1bX22,ABCDEFG"), std::string::npos);
+  EXPECT_EQ(PrintTexts({pieces}), one);
+}
+
+TEST_F(FrontEndTextTest, OtherFacesAreDrawnByTheEngine) {
+  size_t black = 0;
+  const std::string stream = PrintTexts({Text(u"Some Sans", 100, 100, u"ABC")}, &black);
+  EXPECT_GT(black, 0u);
+  EXPECT_EQ(stream.find("ABC"), std::string::npos);
+}
+
+TEST_F(FrontEndTextTest, TrueTypeSlotTextIsCapturedUnlessBold) {
+  // The slots are read when the device is enabled.
+  frontEnd_.DisableDevice();
+  FontRecord slots[2];
+  FillDefaultTrueTypeFonts(slots);
+  PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE admin = nullptr;
+  ASSERT_TRUE(OpenPrinterW((LPWSTR)kPrinterName, &admin, &defaults));
+  ASSERT_TRUE(WriteTrueTypeFontSlots(admin, kPrinterName, slots));
+  ClosePrinter(admin);
+  ASSERT_TRUE(frontEnd_.EnableDevice(kPrinterName, nullptr)) << frontEnd_.FailureText();
+
+  const std::u16string family = slots[0].Deco.DecoFontName;
+  qzhost::TextRequest plain = Text(family.c_str(), 100, 100, u"Slot", 66);
+  qzhost::TextRequest bold = Text(family.c_str(), 100, 300, u"Bold", 66);
+  bold.bold = true;
+  size_t black = 0;
+  const std::string stream = PrintTexts({plain, bold}, &black);
+  EXPECT_NE(stream.find("Slot"), std::string::npos);
+  EXPECT_EQ(stream.find("Bold"), std::string::npos);
+  EXPECT_GT(black, 0u);
 }
 
 }  // namespace

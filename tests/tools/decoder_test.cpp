@@ -59,13 +59,38 @@ TEST(Decoder, EachCommandOfTheJobAndPageBlocks) {
   }
 }
 
+TEST(Decoder, EachTextCommand) {
+  const CommandCase cases[] = {
+      {esc("L0112"), "L     enlargement across=1 height=12"},
+      {esc("PS"), "PS    proportional pitch"},
+      {esc("PR"), "PR    fixed pitch"},
+      {esc("P6"), "P     character spacing dots=6"},
+      {esc("$A,50,999,9"), "$A    outline size proportional width=50 height=999 style=9"},
+      {esc("$B,181,120,0"), "$B    outline size fixed width=181 height=120 style=0"},
+      {esc("F0003-0002,05,00,1"), "F     serial number start=3 step=-2 activate=5 negative=0 mode=1"},
+      {esc("(162,46"), "(     reverse area width=162 height=46"},
+      {esc("$=AB"), "$=    text outline text=\"AB\""},
+      {esc("X22,ABC"), "X22   text X22 text=\"ABC\""},
+      {esc("X24,1ABC"), "X24   text X24 smoothing=1 text=\"ABC\""},
+      {esc("OBA1"), "OB    text OCR-B text=\"A1\""},
+      {esc("K9D\x8a\xbf\x8e\x9a"), "K9    text kanji 24 style=D text=\"漢字\""},
+      {esc("kAB\x82\xa0"), "kA    text vertical kanji 22 style=B text=\"あ\""},
+      {esc("RDA01,048,048,AB"), "RD    text TrueType slot=A simulation=1 width=48 height=48 text=\"AB\""},
+      // Download-font text is UTF-16 and may hold any byte, ESC too.
+      {esc(std::string("RFAB0004,a\0\x1b\x30", 13)) + esc("Z"),
+       "RF    text download font id=A id2=B bytes=4 utf16=U+0061,U+301B\nZ     block end"},
+  };
+  for (const CommandCase& c : cases) {
+    EXPECT_EQ(CommandsOf(c.bytes), c.line + "\n")
+        << qzdecode::QuoteBytes((const uint8_t*)c.bytes.data(), c.bytes.size());
+  }
+}
+
 TEST(Decoder, UnknownAndMalformedCommandsStayReadable) {
   const CommandCase cases[] = {
-      {esc("X22ABC"), "X     unknown \"22ABC\""},
-      {esc("RFab0002,a\x01"), "RFab  unknown \"0002,a\\x01\""},
-      {esc("A112"), "A1    label size malformed \"12\""},
-      {esc("CS"), "CS    speed malformed \"\""},
-      {esc(""), "ESC   unknown \"\""},
+      {esc("Y99ABC"), "Y     unknown \"99ABC\""},     {esc("Wxy0002,a\x01"), "Wxy   unknown \"0002,a\\x01\""},
+      {esc("X22"), "X22   text X22 malformed \"\""},  {esc("A112"), "A1    label size malformed \"12\""},
+      {esc("CS"), "CS    speed malformed \"\""},      {esc(""), "ESC   unknown \"\""},
       {"plain\x01", "data  length=6 \"plain\\x01\""},
   };
   for (const CommandCase& c : cases) {

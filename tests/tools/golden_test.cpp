@@ -73,6 +73,10 @@ TEST_F(GoldenJob, PhotoThroughEachImageRoad) {
   Check(std::string(QZ_GOLDEN_DIR) + "/photo.job", "photo.txt", {"photo.png"});
 }
 
+TEST_F(GoldenJob, LabelInThePrintersFontsWithFillsAndABitmap) {
+  Check(std::string(QZ_GOLDEN_DIR) + "/text_label.job", "text_label.txt", {"text_label.png"});
+}
+
 TEST_F(GoldenJob, TwoDocumentsWithCutsCopiesAndPassThrough) {
   Check(std::string(QZ_GOLDEN_DIR) + "/cut_every_two.job", "cut_every_two.txt");
 }

@@ -153,6 +153,28 @@ TEST_F(JobFileTest, AJobWithoutDevmodeLineHasNoDevmode) {
   EXPECT_EQ(job.actions.size(), 6u);
 }
 
+TEST_F(JobFileTest, DecorationFontsTakeTheirFieldsByName) {
+  JobFile job;
+  JobError error;
+  ASSERT_TRUE(
+      Parse("font decoration \"Heading\" ResiFontName=\"漢字\" Size=256 Decorate=1 Bold=1 Incriment=-2\n"
+            "font decoration \"Plain\" ResiFontName=\"X22\"\n",
+            job, error))
+      << error.message;
+  ASSERT_EQ(job.fonts.size(), 2u);
+  const FontRecord& f = job.fonts[0];
+  EXPECT_EQ(f.Kind, kFontKindDecoration);
+  EXPECT_EQ(std::u16string(f.RecordName), u"Heading");
+  EXPECT_EQ(std::u16string(f.Deco.DecoFontName), u"Heading");
+  EXPECT_EQ(std::u16string(f.Deco.ResiFontName), u"漢字");
+  EXPECT_EQ(f.Deco.Size, 256);
+  EXPECT_EQ(f.Deco.Decorate, 1);
+  EXPECT_EQ(f.Deco.Bold, 1);
+  EXPECT_EQ(f.Deco.Incriment, -2);
+  EXPECT_EQ(f.Deco.ExpandX, 0);
+  EXPECT_EQ(std::u16string(job.fonts[1].Deco.ResiFontName), u"X22");
+}
+
 TEST_F(JobFileTest, ErrorsNameTheirLine) {
   const struct {
     const char* text;
@@ -211,6 +233,14 @@ TEST_F(JobFileTest, ErrorsNameTheirLine) {
       {"document \"d\"\npage\nalpha 0 0 0 1 1 alpha=256\n", 3, "the constant alpha 256 is out of range"},
       {"document \"d\"\npage\nalpha 0 0 0 1\n", 3, "usage: alpha 0xRRGGBB"},
       {"document \"d\"\npage\nalpha \"logo.bmp\" 0\n", 3, "usage: alpha \"FILE.bmp\""},
+      {"font decoration \"D\" Size=256\n", 1, "a decoration font needs ResiFontName"},
+      {"font decoration \"D\" ResiFontName=\"X22\" Colour=1\n", 1, "unknown decoration font field \"Colour\""},
+      {"font decoration \"D\" ResiFontName=\"X22\" Bold=40000\n", 1, "Bold needs a number from -32768 to 32767"},
+      {"font decoration \"D\" ResiFontName=X22\n", 1, "ResiFontName needs a number or a quoted text"},
+      {"font decoration \"D\" ResiFontName=\"X22\" Bold\n", 1, "usage: font decoration"},
+      {"font decoration \"\" ResiFontName=\"X22\"\n", 1, "must have 1 to 32 characters"},
+      {"font italic \"D\"\n", 1, "usage: font KIND"},
+      {"document \"d\"\nend\nfont decoration \"D\" ResiFontName=\"X22\"\n", 3, "font must come before"},
   };
   for (const auto& c : cases) {
     JobFile job;

@@ -53,6 +53,20 @@ void DescribeImageRows(const uint8_t* data, size_t size, std::vector<Field>& fie
   fields.push_back({"rows", RowDigest(data, size), 0});
 }
 
+size_t DownloadTextBytes(const std::vector<Field>& fields) { return (size_t)FieldNumber(fields, "bytes"); }
+
+// A download font's text is UTF-16, little-endian: shown as its code units.
+void DescribeUtf16(const uint8_t* data, size_t size, std::vector<Field>& fields) {
+  std::string units;
+  for (size_t i = 0; i + 1 < size; i += 2) {
+    char unit[8];
+    std::snprintf(unit, sizeof unit, "%sU+%04X", units.empty() ? "" : ",", data[i] | (data[i + 1] << 8));
+    units += unit;
+  }
+  if (size % 2 != 0) units += units.empty() ? "odd-byte" : ",odd-byte";
+  fields.push_back({"utf16", units, 0});
+}
+
 const CommandSpec kCommands[] = {
     {"A", "block start", "", nullptr, nullptr},
     {"Z", "block end", "", nullptr, nullptr},
@@ -78,6 +92,73 @@ const CommandSpec kCommands[] = {
     {"V", "vertical position", "{value:d}", nullptr, nullptr},
     {"H", "horizontal position", "{value:d}", nullptr, nullptr},
     {"GB", "image", "{width:d3}{blocks:d3}", ImageRowBytes, DescribeImageRows},
+    // Device-font text: size, pitch, decoration, then the face code and its text.
+    {"L", "enlargement", "{across:d2}{height:d2}", nullptr, nullptr},
+    {"PS", "proportional pitch", "", nullptr, nullptr},
+    {"PR", "fixed pitch", "", nullptr, nullptr},
+    {"P", "character spacing", "{dots:d}", nullptr, nullptr},
+    {"$A", "outline size proportional", ",{width:d},{height:d},{style:d1}", nullptr, nullptr},
+    {"$B", "outline size fixed", ",{width:d},{height:d},{style:d1}", nullptr, nullptr},
+    {"F", "serial number", "{start:d4}{step:s},{activate:d2},{negative:d2},{mode:d1}", nullptr, nullptr},
+    {"(", "reverse area", "{width:d},{height:d}", nullptr, nullptr},
+    {"$=", "text outline", "{text:t}", nullptr, nullptr},
+    {"X20", "text X20", ",{text:t}", nullptr, nullptr},
+    {"X21", "text X21", ",{text:t}", nullptr, nullptr},
+    {"X22", "text X22", ",{text:t}", nullptr, nullptr},
+    {"X23", "text X23", ",{smoothing:d1}{text:t}", nullptr, nullptr},
+    {"X24", "text X24", ",{smoothing:d1}{text:t}", nullptr, nullptr},
+    {"OA", "text OCR-A", "{text:t}", nullptr, nullptr},
+    {"OB", "text OCR-B", "{text:t}", nullptr, nullptr},
+    {"K8", "text kanji 16", "{style:c}{text:t}", nullptr, nullptr},
+    {"KA", "text kanji 22", "{style:c}{text:t}", nullptr, nullptr},
+    {"K9", "text kanji 24", "{style:c}{text:t}", nullptr, nullptr},
+    {"KB", "text kanji 32", "{style:c}{text:t}", nullptr, nullptr},
+    {"KD", "text kanji 40", "{style:c}{text:t}", nullptr, nullptr},
+    {"k8", "text vertical kanji 16", "{style:c}{text:t}", nullptr, nullptr},
+    {"kA", "text vertical kanji 22", "{style:c}{text:t}", nullptr, nullptr},
+    {"k9", "text vertical kanji 24", "{style:c}{text:t}", nullptr, nullptr},
+    {"kB", "text vertical kanji 32", "{style:c}{text:t}", nullptr, nullptr},
+    {"kD", "text vertical kanji 40", "{style:c}{text:t}", nullptr, nullptr},
+    {"RD", "text TrueType", "{slot:c}0{simulation:d1},{width:d3},{height:d3},{text:t}", nullptr, nullptr},
+    {"RF", "text download font", "{id:c}{id2:c}{bytes:d4},", DownloadTextBytes, DescribeUtf16},
+    // Barcodes: the command, then the data up to the next command.
+    {"B", "barcode", "{type:c}{expand:d2}{dots:d3}{data:t}", nullptr, nullptr},
+    {"D", "barcode without text", "{type:c}{expand:d2}{dots:d3}{data:t}", nullptr, nullptr},
+    {"BD", "barcode with text below", "{type:c}{expand:d2}{dots:d3}{data:t}", nullptr, nullptr},
+    {"BM", "barcode with guide marks", "{type:c}{expand:d2}{dots:d3}{data:t}", nullptr, nullptr},
+    {"BL", "barcode with long guides", "{type:c}{expand:d2}{dots:d3}{data:t}", nullptr, nullptr},
+    {"BC", "barcode CODE93", "{expand:d2}{dots:d3}{length:d2}{data:t}", nullptr, nullptr},
+    {"BI", "barcode UCC128", "{expand:d2}{dots:d3}{comment:d1}{data:t}", nullptr, nullptr},
+    {"BZ", "postal barcode", "{zipAndData:t}", nullptr, nullptr},
+    {"BT", "bar widths", "{type:c}{narrowSpace:d2}{wideSpace:d2}{narrowBar:d2}{wideBar:d2}", nullptr, nullptr},
+    {"BW", "barcode of set bar widths", "{expand:d2}{dots:d3}{data:t}", nullptr, nullptr},
+    {"BF", "book barcode", "{expand:d2}{dots:d3}{data:t}", nullptr, nullptr},
+    {"EU", "RSS barcode", "{type:d2}{expand:d2}{data:t}", nullptr, nullptr},
+    {"EU06", "RSS barcode in segments", "{expand:d2}{segments:d2}{data:t}", nullptr, nullptr},
+    {"EU11", "RSS barcode with height", "{expand:d2}{dots:d3}{data:t}", nullptr, nullptr},
+    {"EU12", "RSS barcode with height", "{expand:d2}{dots:d3}{data:t}", nullptr, nullptr},
+    // 2-D codes: the code's parameters, then its data command.
+    {"2D30", "QR code", ",{level:c},{cell:d2},{establish:d1},{connect:d1}", nullptr, nullptr},
+    {"2D30", "QR code connected",
+     ",{level:c},{cell:d2},{establish:d1},{connect:d1},{number:d2},{current:d2},{parity:d2}", nullptr, nullptr},
+    {"2D31", "QR code model 1", ",{level:c},{cell:d2},{establish:d1},{connect:d1}", nullptr, nullptr},
+    {"2D31", "QR code model 1 connected",
+     ",{level:c},{cell:d2},{establish:d1},{connect:d1},{number:d2},{current:d2},{parity:d2}", nullptr, nullptr},
+    {"2D32", "micro QR code", ",{level:c},{cell:d2},{establish:d1}", nullptr, nullptr},
+    {"2D33", "SQR code", ",{level:c},{cell:d2},{establish:d1},{reserved:d1}", nullptr, nullptr},
+    {"2D10", "PDF417", ",{moduleWidth:d2},{moduleHeight:d2},{security:d1},{codewords:d2},{rows:d2},{codeType:d1}",
+     nullptr, nullptr},
+    {"2D12", "micro PDF417", ",{moduleWidth:d2},{moduleHeight:d2},{columns:d1},{rows:d2},{binary:d1}", nullptr,
+     nullptr},
+    {"2D20", "MaxiCode", ",{mode:d1}{rest:t}", nullptr, nullptr},
+    {"2D40", "matrix code", ",{security:d1},{cellWidth:d2},{cellHeight:d2}", nullptr, nullptr},
+    {"2D50", "ECC code", ",{width:d2},{height:d2},{line:d3},{linesu:d3}", nullptr, nullptr},
+    {"DN", "2-D data", "{length:d4},{data:t}", nullptr, nullptr},
+    {"DS", "2-D data in mode", "{mode:d1},{data:t}", nullptr, nullptr},
+    {"DS", "2-D data", "{data:t}", nullptr, nullptr},
+    {"DK", "cipher key", "{key:t}", nullptr, nullptr},
+    {"DJ", "enciphered data", "{length:d4},{data:t}", nullptr, nullptr},
+    {"DR", "enciphered data in mode", "{mode:d1},{data:t}", nullptr, nullptr},
 };
 
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }

@@ -1,6 +1,8 @@
 // Job-file parser: a tokenizer per line and one handler per statement.
 #include "job_file.h"
 
+#include "font_job.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -555,6 +557,61 @@ bool OnPolygon(const std::vector<Token>& args, int line, ParseState& st, std::st
   return true;
 }
 
+bool OnText(const std::vector<Token>& args, int line, ParseState& st, std::string& error) {
+  const char* usage = "text \"FACE\" X Y \"TEXT\" [height=H] [width=W] [angle=A] [bold] [italic] [pieces=N]";
+  JobAction a;
+  a.kind = ActionKind::Text;
+  a.line = line;
+  // bold and italic are bare words among the options.
+  std::vector<Token> rest;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const bool word =
+        i >= 4 && args[i].kind == TokenKind::Word && (i + 1 >= args.size() || args[i + 1].kind != TokenKind::Equals);
+    bool* flag = !word ? nullptr : args[i].text == "bold" ? &a.bold : args[i].text == "italic" ? &a.italic : nullptr;
+    if (flag == nullptr) {
+      rest.push_back(args[i]);
+      continue;
+    }
+    if (*flag) {
+      error = args[i].text + " is given twice";
+      return false;
+    }
+    *flag = true;
+  }
+  std::vector<Token> pos;
+  std::vector<Option> options;
+  if (!SplitOptions(rest, "text", "height width angle pieces", pos, options, error)) return false;
+  if (!ExpectArgs(pos, 4, usage, error)) return false;
+  if (!InsidePage("text", st, error)) return false;
+  if (!TakeName(pos[0], "the face", a.face, error) || !TakeCoordinate(pos[1], "X", a.at.x, error) ||
+      !TakeCoordinate(pos[2], "Y", a.at.y, error) || !TakeName(pos[3], "the text", a.text, error)) {
+    return false;
+  }
+  if (a.face.empty()) {
+    error = "the face must not be empty";
+    return false;
+  }
+  long long v = 0;
+  if (const Option* o = FindOption(options, "height")) {
+    if (!TakeInteger(o->value, 1, 10000, "the text height", v, error)) return false;
+    a.height = (int32_t)v;
+  }
+  if (const Option* o = FindOption(options, "width")) {
+    if (!TakeInteger(o->value, 1, 10000, "the text width", v, error)) return false;
+    a.textWidth = (int32_t)v;
+  }
+  if (const Option* o = FindOption(options, "angle")) {
+    if (!TakeInteger(o->value, -36000, 36000, "the text angle", v, error)) return false;
+    a.angle = (int32_t)v;
+  }
+  if (const Option* o = FindOption(options, "pieces")) {
+    if (!TakeInteger(o->value, 1, 65536, "the number of pieces", v, error)) return false;
+    a.pieces = (uint32_t)v;
+  }
+  st.job->actions.push_back(a);
+  return true;
+}
+
 bool OnGradient(const std::vector<Token>& args, int line, ParseState& st, std::string& error) {
   const char* usage = "gradient LEFT TOP RIGHT BOTTOM 0xRRGGBB 0xRRGGBB [horizontal|vertical]";
   if (args.size() != 6 && args.size() != 7) return ExpectArgs(args, 6, usage, error);
@@ -635,16 +692,150 @@ bool OnEscape(const std::vector<Token>& args, int line, ParseState& st, std::str
   return true;
 }
 
+// NAME=VALUE ... from args[from] on; a value is a number or a quoted text.
+bool TakeFieldSettings(const std::vector<Token>& args, size_t from, const char* usage, std::vector<FieldSetting>& out,
+                       std::string& error) {
+  if (args.size() < from || (args.size() - from) % 3 != 0) {
+    error = std::string("usage: ") + usage;
+    return false;
+  }
+  for (size_t i = from; i < args.size(); i += 3) {
+    if (args[i].kind != TokenKind::Word || args[i + 1].kind != TokenKind::Equals) {
+      error = std::string("usage: ") + usage;
+      return false;
+    }
+    FieldSetting f;
+    f.name = args[i].text;
+    const Token& v = args[i + 2];
+    if (v.kind == TokenKind::String) {
+      f.isText = true;
+      f.text = v.text;
+    } else if (v.kind != TokenKind::Word || !ParseNumber(v.text, f.number)) {
+      error = f.name + " needs a number or a quoted text";
+      return false;
+    }
+    out.push_back(f);
+  }
+  return true;
+}
+
+using FontMaker = bool (*)(const std::u16string& name, const std::vector<FieldSetting>& fields, FontRecord& out,
+                           std::string& error);
+
+struct FontKind {
+  const char* keyword;
+  FontMaker make;
+  const char* usage;
+};
+
+const FontKind kFontKinds[] = {
+    {"decoration", MakeDecorationFont, "font decoration \"NAME\" ResiFontName=\"FONT\" FIELD=VALUE ..."},
+    {"barcode", MakeBarcodeFont, "font barcode \"NAME\" BarcodeKind=N FIELD=VALUE ..."},
+};
+
+bool OnFont(const std::vector<Token>& args, int line, ParseState& st, std::string& error) {
+  if (!BeforeDocuments("font", st, error)) return false;
+  const FontKind* kind = nullptr;
+  for (const FontKind& k : kFontKinds) {
+    if (!args.empty() && args[0].kind == TokenKind::Word && args[0].text == k.keyword) kind = &k;
+  }
+  if (kind == nullptr) {
+    error = "usage: font KIND \"NAME\" FIELD=VALUE ... (KIND:";
+    for (const FontKind& k : kFontKinds) error += std::string(" ") + k.keyword;
+    error += ")";
+    return false;
+  }
+  std::u16string name;
+  std::vector<FieldSetting> fields;
+  if (args.size() < 2) {
+    error = std::string("usage: ") + kind->usage;
+    return false;
+  }
+  if (!TakeName(args[1], "the font name", name, error) || !TakeFieldSettings(args, 2, kind->usage, fields, error)) {
+    return false;
+  }
+  FontRecord record;
+  if (!kind->make(name, fields, record, error)) return false;
+  st.job->fonts.push_back(record);
+  return true;
+}
+
+// A bitmap that carries an embedded barcode: the header is built from the
+// kind-block fields, the data and the offsets.
+bool OnBarcodeBitmap(const std::vector<Token>& args, int line, ParseState& st, std::string& error) {
+  const char* usage =
+      "barcode-bitmap WIDTH HEIGHT LEFT TOP RIGHT BOTTOM BarcodeID=N FIELD=VALUE ... data=\"DATA\" [x=N] [y=N]";
+  if (args.size() < 6) return ExpectArgs(args, 6, usage, error);
+  if (!InsidePage("barcode-bitmap", st, error)) return false;
+  long long width = 0, height = 0;
+  JobRect r;
+  if (!TakeInteger(args[0], 1, 10000, "WIDTH", width, error) ||
+      !TakeInteger(args[1], 1, 10000, "HEIGHT", height, error) || !TakeRect(args.data() + 2, r, error)) {
+    return false;
+  }
+  std::vector<FieldSetting> settings;
+  if (!TakeFieldSettings(args, 6, usage, settings, error)) return false;
+  std::vector<FieldSetting> fields;
+  std::string data;
+  bool hasData = false;
+  long long offset[2] = {0, 0};
+  for (const FieldSetting& f : settings) {
+    if (f.name == "data") {
+      if (!f.isText) {
+        error = "data needs a quoted text";
+        return false;
+      }
+      data = f.text;
+      hasData = true;
+    } else if (f.name == "x" || f.name == "y") {
+      if (f.isText || f.number < -32768 || f.number > 32767) {
+        error = f.name + " needs a number from -32768 to 32767";
+        return false;
+      }
+      offset[f.name == "x" ? 0 : 1] = f.number;
+    } else {
+      fields.push_back(f);
+    }
+  }
+  if (!hasData) {
+    error = "usage: " + std::string(usage);
+    return false;
+  }
+  JobAction a;
+  a.kind = ActionKind::Bitmap;
+  a.line = line;
+  if (!MakeEmbeddedBarcodeBitmap((int32_t)width, (int32_t)height, fields, data, (int32_t)offset[0], (int32_t)offset[1],
+                                 a.image, error)) {
+    return false;
+  }
+  SetRect(a, r);
+  st.job->actions.push_back(a);
+  return true;
+}
+
 struct Statement {
   const char* keyword;
   Handler handler;
 };
 
 const Statement kStatements[] = {
-    {"printer", OnPrinter}, {"registry", OnRegistry}, {"devmode", OnDevMode}, {"document", OnDocument},
-    {"page", OnPage},       {"endpage", OnEndPage},   {"end", OnEnd},         {"bitmap", OnBitmap},
-    {"fill", OnFill},       {"line", OnLine},         {"polygon", OnPolygon}, {"gradient", OnGradient},
-    {"alpha", OnAlpha},     {"escape", OnEscape},
+    {"printer", OnPrinter},
+    {"registry", OnRegistry},
+    {"devmode", OnDevMode},
+    {"document", OnDocument},
+    {"page", OnPage},
+    {"endpage", OnEndPage},
+    {"end", OnEnd},
+    {"bitmap", OnBitmap},
+    {"fill", OnFill},
+    {"line", OnLine},
+    {"polygon", OnPolygon},
+    {"gradient", OnGradient},
+    {"alpha", OnAlpha},
+    {"escape", OnEscape},
+    {"text", OnText},
+    {"font", OnFont},
+    {"barcode-bitmap", OnBarcodeBitmap},
 };
 
 }  // namespace

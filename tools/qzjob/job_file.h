@@ -5,6 +5,10 @@
 //   printer "NAME"                     the printer (default "KOVA QZ907R")
 //   registry NAME=VALUE                a REG_DWORD printer-data value (PRO, SyncPrint)
 //   devmode FIELD=VALUE ...            fields of the job's DEVMODE
+//   font decoration "NAME" FIELD=VALUE ...
+//                                      a registered decoration font (font_job.h)
+//   font barcode "NAME" BarcodeKind=N FIELD=VALUE ...
+//                                      a registered barcode font (barcode_job.h)
 //   document "NAME" ... end            one document
 //   page ... endpage                   one page of a document
 //   bitmap "FILE.bmp" LEFT TOP [RIGHT BOTTOM] [rop=ROP] [mode=MODE]
@@ -20,6 +24,16 @@
 //   alpha "FILE.bmp" LEFT TOP [RIGHT BOTTOM] [alpha=N]
 //   alpha 0xRRGGBB LEFT TOP RIGHT BOTTOM [alpha=N]   N: constant alpha 0..255
 //                                      (default 255)
+//   text "FACE" X Y "TEXT" [height=H] [width=W] [angle=A] [bold] [italic] [pieces=N]
+//                                      TextOut in a LOGFONT of the face: X Y the first
+//                                      character cell's top left; H the em in dots
+//                                      (default: the face's 10 points); W the average
+//                                      character width; A tenths of a degree
+//                                      counterclockwise; N the STROBJ_bEnum batches
+//                                      the glyphs come in (default: all at once)
+//   barcode-bitmap WIDTH HEIGHT LEFT TOP RIGHT BOTTOM BarcodeID=N FIELD=VALUE ... data="DATA" [x=N] [y=N]
+//                                      a bitmap whose bits carry an embedded barcode
+//                                      (barcode_job.h), drawn into the rectangle
 //   escape passthrough "BYTES"
 //   escape setcopycount N
 // Coordinates are page dots (-1000000 .. 1000000), rectangles exclusive at the
@@ -31,6 +45,7 @@
 
 #include "bmp.h"
 #include "devmode_fields.h"
+#include "settings/records.h"
 
 #include <cstdint>
 #include <string>
@@ -55,7 +70,8 @@ enum class ActionKind {
   EndPage,
   EndDoc,
   Passthrough,
-  SetCopyCount
+  SetCopyCount,
+  Text
 };
 
 struct JobPoint {
@@ -86,6 +102,15 @@ struct JobAction {
   std::vector<JobPoint> points;  // Line: its two ends; Polygon: the corners
   bool hasClip = false;          // Fill: clip rectangles given
   std::vector<JobRect> clips;    // Fill
+  std::u16string face;           // Text: the LOGFONT's face name
+  std::u16string text;           // Text
+  JobPoint at;                   // Text: the first character cell's top left
+  int32_t height = 0;            // Text: em in dots, 0 for the face's nominal size
+  int32_t textWidth = 0;         // Text: average character width in dots, 0 from the height
+  int32_t angle = 0;             // Text: escapement, tenths of a degree counterclockwise
+  bool bold = false;             // Text
+  bool italic = false;           // Text
+  uint32_t pieces = 1;           // Text: STROBJ_bEnum batches
 };
 
 struct RegistryValue {
@@ -99,6 +124,7 @@ struct JobFile {
   bool hasDevMode = false;
   std::vector<DevModeAssignment> devmode;
   std::vector<JobAction> actions;
+  std::vector<FontRecord> fonts;  // "CreateFont Data" before the job, in statement order
 };
 
 // Parses a job file's text; relative bitmap paths are taken from baseDir.

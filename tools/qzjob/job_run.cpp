@@ -8,6 +8,7 @@
 #include "platform/host_frontend.h"
 #include "platform/host_modules.h"
 #include "platform/host_spooler.h"
+#include "platform/host_text.h"
 #include "platform/kernel.h"
 #include "platform/registry.h"
 #include "platform/spool.h"
@@ -83,6 +84,20 @@ bool EnsurePrinter(const std::u16string& printer, std::string& failure) {
     failure = CallFailed("QzHostAddPrinter");
     return false;
   }
+  // A new printer gets its two default TrueType slots, as the user-interface
+  // driver stores them when the spooler initialises the printer.
+  PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
+  if (!OpenPrinterW((LPWSTR)printer.c_str(), &h, &defaults)) {
+    failure = CallFailed("OpenPrinterW");
+    return false;
+  }
+  FontRecord slots[2] = {};
+  BOOL stored = LoadTrueTypeFontSlots(h, (LPCWSTR)printer.c_str(), slots);
+  ClosePrinter(h);
+  if (!stored) {
+    failure = CallFailed("LoadTrueTypeFontSlots");
+    return false;
+  }
   return true;
 }
 
@@ -104,6 +119,30 @@ bool WriteRegistryValues(const JobFile& job, std::string& failure) {
     }
   }
   ClosePrinter(h);
+  return true;
+}
+
+// The job's registered fonts, as the user interface stores them: the records
+// in "CreateFont Data", their count and the driver version in "CreateFont Number".
+bool WriteRegisteredFonts(const JobFile& job, std::string& failure) {
+  if (job.fonts.empty()) return true;
+  PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
+  HANDLE h = nullptr;
+  if (!OpenPrinterW((LPWSTR)job.printer.c_str(), &h, &defaults)) {
+    failure = CallFailed("OpenPrinterW");
+    return false;
+  }
+  const uint16_t number[3] = {(uint16_t)job.fonts.size(), GetDriverVersion(), 0};
+  DWORD rc = SetPrinterDataW(h, (LPWSTR)u"CreateFont Data", REG_BINARY, (LPBYTE)job.fonts.data(),
+                             (DWORD)(job.fonts.size() * sizeof(FontRecord)));
+  if (rc == ERROR_SUCCESS) {
+    rc = SetPrinterDataW(h, (LPWSTR)u"CreateFont Number", REG_BINARY, (LPBYTE)number, sizeof number);
+  }
+  ClosePrinter(h);
+  if (rc != ERROR_SUCCESS) {
+    failure = "SetPrinterDataW failed (error " + std::to_string(rc) + ")";
+    return false;
+  }
   return true;
 }
 
@@ -218,6 +257,24 @@ bool PlayActions(const JobFile& job, qzhost::GdiFrontEnd& gdi, PageWriter* pages
         if (!gdi.FillPolygon(points.data(), (ULONG)points.size(), ColorRef(a.color))) return Fail(gdi, a.line, result);
         break;
       }
+      case ActionKind::Text: {
+        qzhost::TextRequest request;
+        request.face = a.face;
+        request.at = POINTL{a.at.x, a.at.y};
+        request.text = a.text;
+        request.height = a.height;
+        request.width = a.textWidth;
+        request.angle = a.angle;
+        request.bold = a.bold;
+        request.italic = a.italic;
+        request.pieces = a.pieces;
+        std::string why;
+        if (!qzhost::PlayTextOut(gdi, request, &why)) {
+          result.failure = "line " + std::to_string(a.line) + ": " + why;
+          return false;
+        }
+        break;
+      }
       case ActionKind::Gradient: {
         RECTL rect = {a.left, a.top, a.right, a.bottom};
         if (!gdi.GradientFill(rect, ColorRef(a.color), ColorRef(a.color2), a.vertical)) {
@@ -290,7 +347,7 @@ bool SetUpPageWriter(const RunOptions& options, qzhost::GdiFrontEnd& gdi, PageWr
 bool RunJob(const JobFile& job, const RunOptions& options, RunResult& result) {
   result = RunResult();
   if (!InstallDriverModule(options, result.failure) || !EnsurePrinter(job.printer, result.failure) ||
-      !WriteRegistryValues(job, result.failure)) {
+      !WriteRegistryValues(job, result.failure) || !WriteRegisteredFonts(job, result.failure)) {
     return false;
   }
   // A job may set dmSize and dmDriverExtra to anything: the buffer holds as
