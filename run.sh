@@ -58,7 +58,7 @@ case "${1:-test}" in
   job)
     deps
     build build
-    ./build/tools/qzjob examples/label.job --dump
+    ./build/tools/qzjob examples/shipping-label.job --dump
     ;;
   test)
     deps

@@ -171,8 +171,6 @@ TEST_F(QzjobCli, AFailingDrawingHookNamesItsLine) {
   unsetenv("QZ_FAKE_DRIVER_HOOKS");
 }
 
-}  // namespace
-
 TEST_F(QzjobCli, FontsListsTheDeviceFacesOfThePrinterAfterTheJob) {
   std::string job = WriteJob("document \"faces\"\npage\nendpage\nend\n");
   Outcome r = Run({job, "--fonts", "--root", root(), "--driver", QZ_TEST_DRIVER});
@@ -188,3 +186,5 @@ TEST_F(QzjobCli, FontsListsTheDeviceFacesOfThePrinterAfterTheJob) {
   EXPECT_EQ(first.rfind("1 \"KOVA ", 0), 0u) << first;
   EXPECT_NE(first.find(" charset=128 "), std::string::npos) << first;
 }
+
+}  // namespace

@@ -81,4 +81,8 @@ TEST_F(GoldenJob, TwoDocumentsWithCutsCopiesAndPassThrough) {
   Check(std::string(QZ_GOLDEN_DIR) + "/cut_every_two.job", "cut_every_two.txt");
 }
 
+TEST_F(GoldenJob, ShippingLabelWithBarcodeAndQrCode) {
+  Check(std::string(QZ_EXAMPLES_DIR) + "/shipping-label.job", "shipping-label.txt", {"shipping-label.png"});
+}
+
 }  // namespace
