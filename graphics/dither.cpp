@@ -2,7 +2,7 @@
 // only black dots, so colours become gray levels and gray levels patterns.
 #include "graphics/dither.h"
 
-#include "graphics/ddi_entries.h"
+#include "platform/ddi.h"
 #include "graphics/surface.h"
 #include "platform/kernel.h"
 

@@ -1,6 +1,6 @@
 // Module entry of QZ907R: the DDI function table GDI asks for, the driver
 // information query and the DLL entry point.
-#include "graphics/ddi_entries.h"
+#include "platform/ddi.h"
 #include "graphics/pdev.h"
 #include "platform/kernel.h"
 #include "platform/module.h"

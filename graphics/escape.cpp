@@ -1,5 +1,5 @@
 // DrvEscape: the escapes an application may send to the printer driver.
-#include "graphics/ddi_entries.h"
+#include "platform/ddi.h"
 #include "graphics/output.h"
 #include "graphics/pdev.h"
 #include "platform/kernel.h"

@@ -1,6 +1,6 @@
 // The device-font phase switch that the PDEV, surface and page functions call,
 // and the three font queries of the DDI table.
-#include "graphics/ddi_entries.h"
+#include "platform/ddi.h"
 #include "graphics/font_manager.h"
 #include "graphics/pdev.h"
 #include "graphics/surface.h"

@@ -5,7 +5,7 @@
 // into the page bitmap. A call with a PDEV that is not ours goes to the engine
 // unchanged.
 #include "graphics/barcode.h"
-#include "graphics/ddi_entries.h"
+#include "platform/ddi.h"
 #include "graphics/dither.h"
 #include "graphics/pdev.h"
 #include "graphics/surface.h"

@@ -1,7 +1,7 @@
 // Documents and pages: the order in which the job and page blocks, the text
 // and the page image leave the driver.
 #include "graphics/commands.h"
-#include "graphics/ddi_entries.h"
+#include "platform/ddi.h"
 #include "graphics/encoder.h"
 #include "graphics/font_manager.h"
 #include "graphics/output.h"

@@ -3,7 +3,7 @@
 #include "graphics/pdev.h"
 
 #include "graphics/commands.h"
-#include "graphics/ddi_entries.h"
+#include "platform/ddi.h"
 #include "graphics/font_manager.h"
 #include "graphics/output.h"
 #include "graphics/surface.h"

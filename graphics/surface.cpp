@@ -2,7 +2,7 @@
 // band bitmap and the work buffers that live with the surface.
 #include "graphics/surface.h"
 
-#include "graphics/ddi_entries.h"
+#include "platform/ddi.h"
 #include "graphics/dither.h"
 #include "graphics/font_manager.h"
 #include "graphics/output.h"

@@ -3,7 +3,6 @@
 // the DDI table; the PDEV header is included only to look inside a PDEV.
 #pragma once
 
-#include "graphics/ddi_entries.h"
 #include "graphics/pdev.h"
 #include "host_test.h"
 #include "platform/ddi.h"
