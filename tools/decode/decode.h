@@ -37,6 +37,9 @@ std::string QuoteBytes(const uint8_t* data, size_t size);
 // characters is shown as UTF-8.
 std::string QuoteText932(const uint8_t* data, size_t size);
 
+// Appends one code point as UTF-8.
+void AppendUtf8(std::string& out, uint32_t codePoint);
+
 // Short digest of image rows (FNV-1a, 32 bits), as 8 hex digits.
 std::string RowDigest(const uint8_t* data, size_t size);
 

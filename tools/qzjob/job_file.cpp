@@ -1,6 +1,7 @@
 // Job-file parser: a tokenizer per line and one handler per statement.
 #include "job_file.h"
 
+#include "decode.h"
 #include "font_job.h"
 
 #include <cerrno>
@@ -947,21 +948,7 @@ std::string Utf16ToUtf8(const std::u16string& in) {
       c = 0x10000 + ((c - 0xD800) << 10) + (in[i + 1] - 0xDC00);
       ++i;
     }
-    if (c < 0x80) {
-      out += (char)c;
-    } else if (c < 0x800) {
-      out += (char)(0xC0 | (c >> 6));
-      out += (char)(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += (char)(0xE0 | (c >> 12));
-      out += (char)(0x80 | ((c >> 6) & 0x3F));
-      out += (char)(0x80 | (c & 0x3F));
-    } else {
-      out += (char)(0xF0 | (c >> 18));
-      out += (char)(0x80 | ((c >> 12) & 0x3F));
-      out += (char)(0x80 | ((c >> 6) & 0x3F));
-      out += (char)(0x80 | (c & 0x3F));
-    }
+    qzdecode::AppendUtf8(out, c);
   }
   return out;
 }
