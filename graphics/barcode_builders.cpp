@@ -249,17 +249,17 @@ void Build2D20Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock*
   block->MaximumBytes = 123;
   Prefix prefix;
   const uint16_t type = m.CodeType;
+  // Every field is checked, also those the chosen mode does not send.
   prefix.Require(type == 2 || type == 3 || type == 4 || type == 6);
+  prefix.Require(InRange(m.ServiceCode, 1, 999) && InRange(m.CountryCode, 1, 999) && InRange(m.ZipSize, 1, 9));
   prefix.Add(ESC "2D20,%01d", type);
   // Only the structured modes carry the service class, the country and the postal code.
   if (type == 2 || type == 3) {
-    prefix.Require(InRange(m.ServiceCode, 1, 999) && InRange(m.CountryCode, 1, 999));
     prefix.Add(",%03d,%03d,", m.ServiceCode, m.CountryCode);
     if (type == 3) {
       prefix.AddBytes(m.ZipCode, 6);
-    } else {
-      prefix.Require(InRange(m.ZipSize, 1, 9));
-      if (InRange(m.ZipSize, 1, 9)) prefix.AddBytes(m.ZipCode, m.ZipSize);
+    } else if (InRange(m.ZipSize, 1, 9)) {
+      prefix.AddBytes(m.ZipCode, m.ZipSize);
     }
   }
   prefix.Add(ESC "DN");
@@ -309,11 +309,11 @@ void BuildEUCommand(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* b
   // The data limits of the bar types 0-11.
   static const int32_t kMaximum[] = {352, 352, 352, 352, 352, 413, 350, 349, 351, 346, 339, 2362};
   Prefix prefix;
+  prefix.Require(r.Segment <= 10);
   prefix.Add(ESC);
   if (r.BarType <= 4) {
     prefix.Add("EU%02d%02d", r.BarType + 1, r.Expand);
   } else if (r.BarType == 5) {
-    prefix.Require(r.Segment <= 10);
     prefix.Add("EU%02d%02d%02d", 6, r.Expand, 2 * (r.Segment + 1));
   } else if (r.BarType <= 9) {
     prefix.Add("EU%02d%02d", r.BarType + 1, r.Expand);
@@ -346,15 +346,14 @@ void Build2D33Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock*
 
 void Build2D33Trailer(PDEV* pdev, const BarcodeKindBlock* kind) {
   const SqrBarcodeFields& s = kind->SqrKind;
+  // Normal ends at its NUL or at the end of the block; it follows either data command.
+  const void* end = std::memchr(s.Normal, 0, sizeof s.Normal);
+  const size_t normalLength = end == nullptr ? sizeof s.Normal : (size_t)((const char*)end - s.Normal);
   char head[32];
   int headLength = 0;
-  size_t normalLength = 0;
   if (s.EstablishMode == 0 && s.DataMode != 0) {
     headLength = FormatStringA(head, ESC "DS%1d,", s.DataMode);
   } else {
-    // Normal ends at its NUL or at the end of the block.
-    const void* end = std::memchr(s.Normal, 0, sizeof s.Normal);
-    normalLength = end == nullptr ? sizeof s.Normal : (size_t)((const char*)end - s.Normal);
     headLength = FormatStringA(head, ESC "DN%04d,", (int)normalLength);
   }
   char trailer[sizeof head + sizeof s.Normal];

@@ -146,11 +146,16 @@ const BuilderCase kCases[] = {
     {"MAXI mode 3 takes six zip bytes",
      Kind(1900,
           [](auto& b) {
-            b.MaxiCodeKind = {3, 840, 1, 0, {}};
+            b.MaxiCodeKind = {3, 840, 1, 9, {}};
             std::memcpy(b.MaxiCodeKind.ZipCode, "ABC123xyz", 9);
           }),
      "^2D20,3,840,001,ABC123^DN", -4, 123},
-    {"MAXI mode 4", Kind(1900, [](auto& b) { b.MaxiCodeKind.CodeType = 4; }), "^2D20,4^DN", -4, 123},
+    {"MAXI mode 4",
+     Kind(1900,
+          [](auto& b) {
+            b.MaxiCodeKind = {4, 1, 1, 1, {}};
+          }),
+     "^2D20,4^DN", -4, 123},
     {"ECC",
      Kind(2000,
           [](auto& b) {
@@ -190,6 +195,12 @@ const BuilderCase kCases[] = {
             b.RssKind = {2, 0, 3, 5};
           }),
      "^EU060208", 0, 413},
+    {"RSS 0 with segment 11",
+     Kind(2500,
+          [](auto& b) {
+            b.RssKind = {3, 0, 11, 0};
+          }),
+     "", 0, 352},
     {"RSS 6",
      Kind(2500,
           [](auto& b) {
@@ -276,6 +287,8 @@ const BuilderCase kCases[] = {
           [](auto& b) {
             b.MaxiCodeKind = {3, 0, 1, 0, {}};
           }),
+     "", 0, 123},
+    {"MAXI mode 4 still checks the fields it does not send", Kind(1900, [](auto& b) { b.MaxiCodeKind.CodeType = 4; }),
      "", 0, 123},
     {"MAXI zip size 10",
      Kind(1900,

@@ -109,7 +109,7 @@ TEST_F(BarcodeTest, SqrTrailerFollowsTheData) {
 
   const std::string head = Position(0, 0) + esc("2D33,L,08,0,0") + esc("DK0123456789ABCDEF");
   const std::string expected = head + esc("DJ") + "0006,secret" + esc("DN0009,open text") + head + esc("DR3,") +
-                               "secret" + esc("DS3,") + head + esc("DJ") + "0001,x" + esc("DN2954,") +
+                               "secret" + esc("DS3,open text") + head + esc("DJ") + "0001,x" + esc("DN2954,") +
                                std::string(2954, 'n');
   EXPECT_EQ(Lines(Sent()), Lines(packet('0', expected)));
 }

@@ -140,6 +140,9 @@ TEST(BarcodeDecoderTest, BarcodeCommandsDecodeToTheirFields) {
        "2D30,Q,04,0,0",
        "2D30  QR code level=Q cell=4 establish=0 connect=0"},
       {"\x1b"
+       "2D12,02,03,12,10,1",
+       "2D12  micro PDF417 moduleWidth=2 moduleHeight=3 columns=12 rows=10 binary=1"},
+      {"\x1b"
        "DN0003,abc",
        "DN    2-D data length=3 data=\"abc\""},
       {"\x1b"
