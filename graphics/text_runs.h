@@ -88,8 +88,8 @@ BOOL CaptureDeviceText(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco);
 
 // One run from one batch of count glyphs; text holds the batch's characters,
 // clip the clip rectangle (exclusive right and bottom as GDI gives them).
-// FALSE only when the font has no IFIMETRICS or transform; a run dropped by
-// the clip or by a full store is still TRUE.
+// FALSE when the font has no usable IFIMETRICS or transform or the face cannot
+// be read; a run dropped by the clip or by a full store is still TRUE.
 BOOL CaptureTextRuns(PDEV* pdev, ULONG count, const GLYPHPOS* glyphs, FONTOBJ* pfo, const STROBJ* pstro,
                      const RECTL* clip, const WCHAR* text, uint16_t faceIndex);
 

@@ -150,6 +150,39 @@ TEST_F(CaptureTest, DirectionComesFromTheStringAndRotationFromTheTransform) {
   }
 }
 
+// The ascent (40) and the leading (4) move the cell against the glyph
+// rotation; a following string joins up to L = 48 / 2 + 48 + 2 = 74 dots along
+// the writing direction, and one dot further starts a run of its own.
+TEST_F(CaptureTest, LeadingAndTheJoinLimitTurnWithTheRotation) {
+  struct Case {
+    int angle;
+    POINTL start;  // the stored cell of a glyph drawn at (600, 1000)
+    LONG dx, dy;   // one dot along the writing direction
+  } cases[] = {
+      {0, {600, 956}, 1, 0},
+      {900, {556, 1000}, 0, -1},
+      {1800, {600, 1044}, -1, 0},
+      {2700, {644, 1000}, 0, 1},
+  };
+  for (const Case& c : cases) {
+    for (LONG gap : {74, 75}) {
+      SCOPED_TRACE(testing::Message() << "angle " << c.angle << " gap " << gap);
+      ClearTextRuns(fm());
+      FONTOBJ* font = DeviceFont(kX22, 44, c.angle);
+      EXPECT_NE(Draw(font, {u"A", {{600, 1000}}, 0}), 0);
+      EXPECT_NE(Draw(font, {u"B", {{600 + gap * c.dx, 1000 + gap * c.dy}}, 0}), 0);
+      auto runs = Runs();
+      ASSERT_EQ(runs.size(), gap == 74 ? 1u : 2u);
+      EXPECT_EQ(runs[0]->StartX, c.start.x);
+      EXPECT_EQ(runs[0]->StartY, c.start.y);
+      EXPECT_EQ(runs[0]->CharHeight, 48);
+      if (gap == 74) {
+        EXPECT_EQ(RunAdvances(*runs[0]), (std::vector<int>{74, 0}));
+      }
+    }
+  }
+}
+
 TEST_F(CaptureTest, VerticalTextRunsUpTheCellBesideTheBaseline) {
   // Upright glyphs stacked upwards: the ascent moves the cell left, the
   // leading moves it up, the advance is measured upwards.
