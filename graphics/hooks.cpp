@@ -283,7 +283,9 @@ BOOL APIENTRY DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATE
     srcBottom = psoSrc->sizlBitmap.cy;
   }
   // Nothing of the source is left: no pixels, rather than a mirrored stretch.
+  // The call still counts as the one that follows an embedded barcode.
   if (destRight <= prclDest->left || destBottom <= prclDest->top || srcRight <= pptlSrc->x || srcBottom <= pptlSrc->y) {
+    pdev->EmbeddedBarcodeShot = 0;
     return TRUE;
   }
   RECTL dest = {prclDest->left, prclDest->top, (LONG)destRight, (LONG)destBottom};

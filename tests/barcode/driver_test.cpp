@@ -65,8 +65,7 @@ class EmbeddedDriverTest : public DriverTest {
     return DDI(DrvStretchBlt)(device_->so, source.so, nullptr, nullptr, xlate_, nullptr, &origin, &dest, &from, nullptr,
                               COLORONCOLOR);
   }
-  BOOL Copy(MarkedBitmap& source, RECTL dest) {
-    POINTL from = {0, 0};
+  BOOL Copy(MarkedBitmap& source, RECTL dest, POINTL from = {0, 0}) {
     return DDI(DrvCopyBits)(device_->so, source.so, nullptr, xlate_, &dest, &from);
   }
 
@@ -118,6 +117,19 @@ TEST_F(EmbeddedDriverTest, StretchedAndCopiedBarcodeBitmapsPrintAsBarcodes) {
                   "\x1b"
                   "BG02050"),
             2u);
+}
+
+TEST_F(EmbeddedDriverTest, ACopyThatLeavesNothingStillTakesTheSkip) {
+  MarkedBitmap marked(200, 50, 50);
+  ASSERT_NE(marked.so, nullptr);
+  ASSERT_TRUE(Stretch(marked, RECTL{100, 200, 300, 250}));
+  // The source point lies past the bitmap: nothing is drawn, and this call is the skipped one.
+  ASSERT_TRUE(Copy(marked, RECTL{400, 600, 600, 650}, POINTL{300, 0}));
+  ASSERT_TRUE(Copy(marked, RECTL{500, 900, 700, 950}));
+  EXPECT_EQ(BlackPixels(), 0);
+  const std::string stream = Finish();
+  EXPECT_EQ(Count(stream, Barcode(100, 200)), 1u);
+  EXPECT_EQ(Count(stream, Barcode(500, 900)), 1u);
 }
 
 TEST_F(EmbeddedDriverTest, BitmapWithAWrongHeaderIsDrawn) {
