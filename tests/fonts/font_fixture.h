@@ -6,6 +6,7 @@
 #include "graphics/font_manager.h"
 #include "graphics/pdev.h"
 #include "host_test.h"
+#include "printer_setup.h"
 #include "platform/host_spooler.h"
 #include "platform/kernel.h"
 #include "platform/registry.h"
@@ -58,14 +59,7 @@ class FontTest : public HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    QzHostDriverRecord driver = {};
-    driver.name = kFontPrinter;
-    driver.version = 3;
-    driver.driverFile = u"QZ907R.DLL";
-    driver.dataFile = u"QZ907R.DLL";
-    driver.configFile = u"QZ907R1.DLL";
-    ASSERT_TRUE(QzHostAddPrinterDriver(&driver));
-    ASSERT_TRUE(QzHostAddPrinter(kFontPrinter, kFontPrinter, u"USB001", nullptr));
+    ASSERT_TRUE(AddPackagePrinter(kFontPrinter, kFontPrinter, u"USB001"));
     std::u16string name = kFontPrinter;
     PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
     ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, &defaults));

@@ -5,6 +5,7 @@
 
 #include "graphics/pdev.h"
 #include "host_test.h"
+#include "printer_setup.h"
 #include "platform/ddi.h"
 #include "platform/host_gdi.h"
 #include "platform/host_modules.h"
@@ -82,14 +83,7 @@ class DriverTest : public HostTest {
     HostTest::SetUp();
     ASSERT_TRUE(
         QzHostInstallModule(QZ907R_MODULE_PATH, WSTR("C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QZ907R.DLL")));
-    QzHostDriverRecord driver = {};
-    driver.name = kPrinterName;
-    driver.version = 3;
-    driver.driverFile = WSTR("QZ907R.DLL");
-    driver.dataFile = WSTR("QZ907R.DLL");
-    driver.configFile = WSTR("QZ907R1.DLL");
-    ASSERT_TRUE(QzHostAddPrinterDriver(&driver));
-    ASSERT_TRUE(QzHostAddPrinter(kPrinterName, kPrinterName, WSTR("LPT1:"), nullptr));
+    ASSERT_TRUE(AddPackagePrinter(kPrinterName, kPrinterName, WSTR("LPT1:")));
     ASSERT_TRUE(OpenPrinterW((LPWSTR)kPrinterName, &printer_, nullptr));
 
     module_ = LoadLibraryW(WSTR("QZ907R.DLL"));

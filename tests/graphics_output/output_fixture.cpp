@@ -2,6 +2,7 @@
 
 #include "graphics/output.h"
 #include "graphics/surface.h"
+#include "common/printer_setup.h"
 #include "platform/host_spooler.h"
 #include "platform/kernel.h"
 #include "platform/registry.h"
@@ -21,14 +22,7 @@ const WCHAR kDriverName[] = WSTR("KOVA QZ907R");
 
 void OutputTest::SetUp() {
   HostTest::SetUp();
-  QzHostDriverRecord driver{};
-  driver.name = kDriverName;
-  driver.version = 3;
-  driver.driverFile = WSTR("QZ907R.DLL");
-  driver.dataFile = WSTR("QZ907R.DLL");
-  driver.configFile = WSTR("QZ907R1.DLL");
-  ASSERT_TRUE(QzHostAddPrinterDriver(&driver));
-  ASSERT_TRUE(QzHostAddPrinter(kPrinterName, kDriverName, WSTR("LPT1:"), nullptr));
+  ASSERT_TRUE(AddPackagePrinter(kPrinterName, kDriverName, WSTR("LPT1:")));
 }
 
 void OutputTest::TearDown() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host_test.h"
+#include "printer_setup.h"
 #include "platform/host_spooler.h"
 #include "platform/kernel.h"
 #include "platform/registry.h"
@@ -31,16 +32,7 @@ class PrinterTest : public HostTest {
     HostTest::TearDown();
   }
 
-  static void AddDriver(const char16_t* name) {
-    QzHostDriverRecord driver = {};
-    driver.name = name;
-    driver.version = 3;
-    driver.driverFile = u"QZ907R.DLL";
-    driver.dataFile = u"QZ907R.DLL";
-    driver.configFile = u"QZ907R1.DLL";
-    driver.helpFile = u"QZ907R.hlp";
-    ASSERT_TRUE(QzHostAddPrinterDriver(&driver));
-  }
+  static void AddDriver(const char16_t* name) { ASSERT_TRUE(AddPackageDriver(name)); }
 
   static HANDLE Open(const char16_t* name) {
     HANDLE handle = nullptr;

@@ -11,6 +11,7 @@
 #include "graphics/text_commands.h"
 #include "graphics/text_runs.h"
 #include "host_test.h"
+#include "printer_setup.h"
 #include "platform/host_spooler.h"
 #include "platform/kernel.h"
 #include "platform/registry.h"
@@ -60,14 +61,7 @@ class TextCmdTest : public HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    QzHostDriverRecord driver = {};
-    driver.name = kTextPrinter;
-    driver.version = 3;
-    driver.driverFile = u"QZ907R.DLL";
-    driver.dataFile = u"QZ907R.DLL";
-    driver.configFile = u"QZ907R1.DLL";
-    ASSERT_TRUE(QzHostAddPrinterDriver(&driver));
-    ASSERT_TRUE(QzHostAddPrinter(kTextPrinter, kTextPrinter, u"USB001", nullptr));
+    ASSERT_TRUE(AddPackagePrinter(kTextPrinter, kTextPrinter, u"USB001"));
     std::u16string name = kTextPrinter;
     PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
     ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, &defaults));
