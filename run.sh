@@ -57,7 +57,7 @@ case "${1:-test}" in
   deps) deps ;;
   job)
     deps
-    build build
+    build build >&2
     ./build/tools/qzjob examples/shipping-label.job --dump
     ;;
   test)
