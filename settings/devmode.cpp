@@ -210,7 +210,8 @@ BOOL IsDevModeForPrinter(const DEVMODEW* devmode, LPCWSTR printerName) {
 void MergeDevMode(DriverSettings* settings, const DEVMODEW* input, HANDLE hPrinter, LPCWSTR printerName) {
   if (settings == nullptr || input == nullptr) return;
   DriverDevMode& driver = settings->DevMode;
-  const DWORD fields = input->dmFields;
+  // A DEVMODE too short to hold dmFields sets no public field.
+  const DWORD fields = HasPublicField(input, &input->dmFields) ? input->dmFields : 0;
 
   if ((fields & DM_ORIENTATION) != 0 && HasPublicField(input, &input->dmOrientation)) {
     if (input->dmOrientation == DMORIENT_PORTRAIT || input->dmOrientation == DMORIENT_LANDSCAPE)

@@ -244,6 +244,13 @@ TEST(MergeDevModeTest, ForeignOrShortDevModesGiveOnlyWhatTheyHold) {
   MergeDevMode(&s, old.dm(), nullptr, kName);
   EXPECT_EQ(s.DevMode.Orient, 2);
   EXPECT_EQ(s.DevMode.Copies, 1);
+
+  // One that ends before dmFields holds no field at all, and nothing past it is read.
+  DevModeBuffer bare(offsetof(DEVMODEW, dmFields), 0);
+  s = Defaults();
+  MergeDevMode(&s, bare.dm(), nullptr, kName);
+  DriverSettings defaults = Defaults();
+  EXPECT_EQ(memcmp(&s, &defaults, sizeof(s)), 0);
 }
 
 TEST(GetDriverSettingsTest, WithoutPrinterOrInput) {

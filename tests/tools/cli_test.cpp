@@ -44,6 +44,7 @@ TEST_F(QzjobCli, CommandLineMistakesExitWithTwo) {
       {{job, "--pages"}, "--pages needs a value"},
       {{job, "--frobnicate"}, "unknown option --frobnicate"},
       {{root() + "/absent.txt"}, "cannot open the job file"},
+      {{root()}, "cannot open the job file"},
   };
   for (const auto& c : cases) {
     Outcome r = Run(c.args);

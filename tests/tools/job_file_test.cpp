@@ -202,6 +202,9 @@ TEST_F(JobFileTest, ErrorsNameTheirLine) {
       {"document \"d\"\n\npage\n", 3, "page without endpage"},
       {"document \"d\"\n", 1, "document without end"},
       {"document \"d\"\npage\nbitmap \"missing.bmp\" 0 0\n", 3, "cannot open"},
+      // A directory opens as a stream but cannot be read; a NUL would cut the name short.
+      {"document \"d\"\npage\nbitmap \".\" 0 0\n", 3, "cannot open"},
+      {"document \"d\"\npage\nbitmap \"logo.bmp\\x00.txt\" 0 0\n", 3, "cannot open"},
       {"document \"d\"\npage\nbitmap \"logo.bmp\" 0\n", 3, "usage: bitmap"},
       {"document \"d\"\npage\nbitmap \"logo.bmp\" 5 5 5 9\n", 3, "RIGHT > LEFT"},
       {"bitmap \"logo.bmp\" 0 0\n", 1, "bitmap outside a page"},

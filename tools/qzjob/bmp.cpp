@@ -3,6 +3,7 @@
 // checked against the file before use.
 #include "bmp.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -84,6 +85,13 @@ bool ParseBmp(const uint8_t* data, size_t size, BmpImage& out, std::string& erro
 }
 
 bool ReadBmpFile(const std::string& path, BmpImage& out, std::string& error) {
+  // A directory opens but throws on the first read, and a name with a NUL
+  // would open a shorter one: only a regular file of exactly this name is read.
+  std::error_code ec;
+  if (path.find('\0') != std::string::npos || !std::filesystem::is_regular_file(path, ec)) {
+    error = "cannot open \"" + path + "\"";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot open \"" + path + "\"";

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -888,8 +889,13 @@ bool ParseJobText(const std::string& text, const std::string& baseDir, JobFile& 
 }
 
 bool ParseJobFile(const std::string& path, JobFile& out, JobError& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // A directory opens but throws on the first read: only a regular file is read.
+  std::error_code ec;
+  std::ifstream in;
+  if (path.find('\0') == std::string::npos && std::filesystem::is_regular_file(path, ec)) {
+    in.open(path, std::ios::binary);
+  }
+  if (!in.is_open() || !in) {
     error = {0, "cannot open the job file \"" + path + "\""};
     return false;
   }
