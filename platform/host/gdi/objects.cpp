@@ -15,59 +15,34 @@ Tables& GdiTables() {
   return *tables;
 }
 
-Device* FindDevice(HDEV hdev) {
-  auto& t = GdiTables();
-  auto it = t.devices.find((uintptr_t)hdev);
-  return it == t.devices.end() ? nullptr : it->second.get();
+namespace {
+
+// The record a table holds under key, or NULL.
+template <class Table, class Key>
+auto FindIn(Table& table, Key key) -> decltype(&*table.begin()->second) {
+  auto it = table.find(key);
+  return it == table.end() ? nullptr : &*it->second;
 }
 
-Surface* FindSurface(HSURF hsurf) {
-  auto& t = GdiTables();
-  auto it = t.surfaces.find((uintptr_t)hsurf);
-  return it == t.surfaces.end() ? nullptr : it->second.get();
-}
+}  // namespace
 
-Surface* FindSurfaceObj(const SURFOBJ* pso) {
-  auto& t = GdiTables();
-  auto it = t.surfaceObjs.find(pso);
-  return it == t.surfaceObjs.end() ? nullptr : it->second;
-}
+Device* FindDevice(HDEV hdev) { return FindIn(GdiTables().devices, (uintptr_t)hdev); }
 
-Palette* FindPalette(HPALETTE hpal) {
-  auto& t = GdiTables();
-  auto it = t.palettes.find((uintptr_t)hpal);
-  return it == t.palettes.end() ? nullptr : it->second.get();
-}
+Surface* FindSurface(HSURF hsurf) { return FindIn(GdiTables().surfaces, (uintptr_t)hsurf); }
 
-Xlate* FindXlate(const XLATEOBJ* pxlo) {
-  auto& t = GdiTables();
-  auto it = t.xlates.find(pxlo);
-  return it == t.xlates.end() ? nullptr : it->second.get();
-}
+Surface* FindSurfaceObj(const SURFOBJ* pso) { return FindIn(GdiTables().surfaceObjs, pso); }
 
-Clip* FindClip(const CLIPOBJ* pco) {
-  auto& t = GdiTables();
-  auto it = t.clips.find(pco);
-  return it == t.clips.end() ? nullptr : it->second.get();
-}
+Palette* FindPalette(HPALETTE hpal) { return FindIn(GdiTables().palettes, (uintptr_t)hpal); }
 
-Brush* FindBrush(const BRUSHOBJ* pbo) {
-  auto& t = GdiTables();
-  auto it = t.brushes.find(pbo);
-  return it == t.brushes.end() ? nullptr : it->second.get();
-}
+Xlate* FindXlate(const XLATEOBJ* pxlo) { return FindIn(GdiTables().xlates, pxlo); }
 
-Path* FindPath(const PATHOBJ* ppo) {
-  auto& t = GdiTables();
-  auto it = t.paths.find(ppo);
-  return it == t.paths.end() ? nullptr : it->second.get();
-}
+Clip* FindClip(const CLIPOBJ* pco) { return FindIn(GdiTables().clips, pco); }
 
-String* FindString(const STROBJ* pstro) {
-  auto& t = GdiTables();
-  auto it = t.strings.find(pstro);
-  return it == t.strings.end() ? nullptr : it->second.get();
-}
+Brush* FindBrush(const BRUSHOBJ* pbo) { return FindIn(GdiTables().brushes, pbo); }
+
+Path* FindPath(const PATHOBJ* ppo) { return FindIn(GdiTables().paths, ppo); }
+
+String* FindString(const STROBJ* pstro) { return FindIn(GdiTables().strings, pstro); }
 
 PaletteDesc SurfacePalette(const SURFOBJ* so) {
   PaletteDesc fallback = DefaultPaletteForFormat(so->iBitmapFormat);
