@@ -412,21 +412,8 @@ QZHOST_API BOOL APIENTRY EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* ps
 
 QZHOST_API BOOL APIENTRY EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
                                      POINTL* pptlSrc) {
-  if (prclDest == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  RECTL dest = OrderedOrEmpty(*prclDest);
-  RECTL src;
-  bool haveSrc = SameSizeSource(&dest, pptlSrc, &src);
-  TransferCall c;
-  c.dst = psoDest;
-  c.src = psoSrc;
-  c.pco = pco;
-  c.pxlo = pxlo;
-  c.destRect = &dest;
-  c.srcRect = haveSrc ? &src : nullptr;
-  return Transfer(c);
+  // A copy is a source blit without mask or brush.
+  return EngBitBlt(psoDest, psoSrc, nullptr, pco, pxlo, prclDest, pptlSrc, nullptr, nullptr, nullptr, 0xCCCC);
 }
 
 QZHOST_API BOOL APIENTRY EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
