@@ -42,7 +42,7 @@ win() {
   cmake -S . -B build -G Ninja -DQZ_WERROR=ON >/dev/null
   cmake --build build --target qz_glyphset
   build build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw64.cmake -DQZ_BENCHMARKS=OFF \
-    -DQZ_GLYPHSET_FILE="$PWD/build/graphics/glyphset/QZ907R_glyphs.bin"
+    -DQZ_GLYPHSET_FILE="$PWD/build/graphics/fonts/glyphset/QZ907R_glyphs.bin"
   bash platform/tools/check-exports.sh win build-win
 }
 

@@ -1,10 +1,10 @@
 // EncodeBandImage over a whole default page (1280 x 2144 pixels, 160 bytes per
 // row): blank, a barcode-like pattern, and all black.
-#include "graphics/encoder.h"
-#include "graphics/pdev.h"
-#include "graphics/surface.h"
+#include "graphics/output/encoder.h"
+#include "graphics/device/pdev.h"
+#include "graphics/device/surface.h"
 #include "platform/kernel.h"
-#include "settings/settings.h"
+#include "settings/devmode.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
 // Module entry of QZ907R: the DDI function table GDI asks for, the driver
 // information query and the DLL entry point.
 #include "platform/ddi.h"
-#include "graphics/pdev.h"
+#include "graphics/device/pdev.h"
 #include "platform/kernel.h"
 #include "platform/module.h"
-#include "settings/settings.h"
+#include "settings/module.h"
 
 #include <cstring>
 
@@ -18,45 +18,46 @@ namespace {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wcast-function-type"
 
-// In the order GDI is given it; each index names the DDI function.
+// In the order GDI is given it; each index names the DDI function, and the
+// comment the file that holds its body.
 // clang-format off
 const DRVFN kDriverFunctions[] = {
-    QZ_DRVFN(DrvDisableDriver),
-    QZ_DRVFN(DrvEnablePDEV),
-    QZ_DRVFN(DrvResetPDEV),
-    QZ_DRVFN(DrvCompletePDEV),
-    QZ_DRVFN(DrvDisablePDEV),
-    QZ_DRVFN(DrvEnableSurface),
-    QZ_DRVFN(DrvDisableSurface),
-    QZ_DRVFN(DrvBitBlt),
-    QZ_DRVFN(DrvStretchBlt),
-    QZ_DRVFN(DrvCopyBits),
-    QZ_DRVFN(DrvDitherColor),
-    QZ_DRVFN(DrvAlphaBlend),
-    QZ_DRVFN(DrvGradientFill),
-    QZ_DRVFN(DrvPlgBlt),
-    QZ_DRVFN(DrvStretchBltROP),
-    QZ_DRVFN(DrvTransparentBlt),
-    QZ_DRVFN(DrvSynchronize),
-    QZ_DRVFN(DrvSynchronizeSurface),
-    QZ_DRVFN(DrvTextOut),
-    QZ_DRVFN(DrvGetGlyphMode),
-    QZ_DRVFN(DrvRealizeBrush),
-    QZ_DRVFN(DrvPaint),
-    QZ_DRVFN(DrvFillPath),
-    QZ_DRVFN(DrvStrokeAndFillPath),
-    QZ_DRVFN(DrvLineTo),
-    QZ_DRVFN(DrvStrokePath),
-    QZ_DRVFN(DrvStartDoc),
-    QZ_DRVFN(DrvStartPage),
-    QZ_DRVFN(DrvSendPage),
-    QZ_DRVFN(DrvEndDoc),
-    QZ_DRVFN(DrvStartBanding),
-    QZ_DRVFN(DrvNextBand),
-    QZ_DRVFN(DrvQueryFont),
-    QZ_DRVFN(DrvQueryFontTree),
-    QZ_DRVFN(DrvQueryFontData),
-    QZ_DRVFN(DrvEscape),
+    QZ_DRVFN(DrvDisableDriver),         // entry.cpp
+    QZ_DRVFN(DrvEnablePDEV),            // device/pdev.cpp
+    QZ_DRVFN(DrvResetPDEV),             // device/pdev.cpp
+    QZ_DRVFN(DrvCompletePDEV),          // device/pdev.cpp
+    QZ_DRVFN(DrvDisablePDEV),           // device/pdev.cpp
+    QZ_DRVFN(DrvEnableSurface),         // device/surface.cpp
+    QZ_DRVFN(DrvDisableSurface),        // device/surface.cpp
+    QZ_DRVFN(DrvBitBlt),                // drawing/hooks.cpp
+    QZ_DRVFN(DrvStretchBlt),            // drawing/hooks.cpp
+    QZ_DRVFN(DrvCopyBits),              // drawing/hooks.cpp
+    QZ_DRVFN(DrvDitherColor),           // drawing/dither.cpp
+    QZ_DRVFN(DrvAlphaBlend),            // drawing/hooks.cpp
+    QZ_DRVFN(DrvGradientFill),          // drawing/hooks.cpp
+    QZ_DRVFN(DrvPlgBlt),                // drawing/hooks.cpp
+    QZ_DRVFN(DrvStretchBltROP),         // drawing/hooks.cpp
+    QZ_DRVFN(DrvTransparentBlt),        // drawing/hooks.cpp
+    QZ_DRVFN(DrvSynchronize),           // entry.cpp
+    QZ_DRVFN(DrvSynchronizeSurface),    // entry.cpp
+    QZ_DRVFN(DrvTextOut),               // drawing/hooks.cpp
+    QZ_DRVFN(DrvGetGlyphMode),          // entry.cpp
+    QZ_DRVFN(DrvRealizeBrush),          // drawing/dither.cpp
+    QZ_DRVFN(DrvPaint),                 // drawing/hooks.cpp
+    QZ_DRVFN(DrvFillPath),              // drawing/hooks.cpp
+    QZ_DRVFN(DrvStrokeAndFillPath),     // drawing/hooks.cpp
+    QZ_DRVFN(DrvLineTo),                // drawing/hooks.cpp
+    QZ_DRVFN(DrvStrokePath),            // drawing/hooks.cpp
+    QZ_DRVFN(DrvStartDoc),              // device/pageflow.cpp
+    QZ_DRVFN(DrvStartPage),             // device/pageflow.cpp
+    QZ_DRVFN(DrvSendPage),              // device/pageflow.cpp
+    QZ_DRVFN(DrvEndDoc),                // device/pageflow.cpp
+    QZ_DRVFN(DrvStartBanding),          // device/pageflow.cpp
+    QZ_DRVFN(DrvNextBand),              // device/pageflow.cpp
+    QZ_DRVFN(DrvQueryFont),             // fonts/ddi.cpp
+    QZ_DRVFN(DrvQueryFontTree),         // fonts/ddi.cpp
+    QZ_DRVFN(DrvQueryFontData),         // fonts/ddi.cpp
+    QZ_DRVFN(DrvEscape),                // device/escape.cpp
 };
 // clang-format on
 

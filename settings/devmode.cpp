@@ -1,6 +1,10 @@
 // Defaults of the settings record, the public DEVMODE part, and the checks and
 // merge of DEVMODEs handed in by the spooler and applications.
-#include "settings/settings.h"
+#include "settings/devmode.h"
+#include "settings/papers.h"
+#include "settings/printer_data.h"
+#include "settings/tables.h"
+#include "settings/text.h"
 
 #include "platform/wide.h"
 

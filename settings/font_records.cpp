@@ -1,7 +1,11 @@
 // The per-printer font records: created fonts ("CreateFont Number" and
 // "CreateFont Data"), the two TrueType slots ("Agfa TrueType Font") and the
 // download fonts ("FONT_NUM" and its companions).
-#include "settings/settings.h"
+#include "settings/devmode.h"
+#include "settings/font_records.h"
+#include "settings/printer_data.h"
+#include "settings/tables.h"
+#include "settings/text.h"
 
 #include "platform/kernel.h"
 #include "platform/registry.h"

@@ -1,5 +1,7 @@
 // Loading a printer's stored settings and combining them with a job's DEVMODE.
-#include "settings/settings.h"
+#include "settings/devmode.h"
+#include "settings/os_version.h"
+#include "settings/printer_data.h"
 
 #include "platform/kernel.h"
 

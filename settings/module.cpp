@@ -1,5 +1,5 @@
 // The DLL's module handle and its module lock, set up at process attach.
-#include "settings/settings.h"
+#include "settings/module.h"
 
 #include "platform/kernel.h"
 

@@ -1,6 +1,6 @@
 // The operating-system version code that version-dependent paths of both
 // drivers branch on.
-#include "settings/settings.h"
+#include "settings/os_version.h"
 
 #include "platform/kernel.h"
 

@@ -1,6 +1,6 @@
 // Paper lookups and length-unit conversion over the registered papers and the
 // free-size paper of a settings record.
-#include "settings/settings.h"
+#include "settings/papers.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Printer-data access and the spooler queries the drivers make about their
 // printer, its driver and its jobs.
-#include "settings/settings.h"
+#include "settings/printer_data.h"
 
 #include "platform/kernel.h"
 #include "platform/registry.h"

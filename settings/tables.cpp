@@ -1,7 +1,8 @@
 // Constant tables of the model: model row, resolution, label limits, default
 // paper, colour and halftone defaults, and the option code tables; plus the
 // lookups over the option tables.
-#include "settings/settings.h"
+#include "settings/devmode.h"
+#include "settings/tables.h"
 
 #include "platform/wide.h"
 

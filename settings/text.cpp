@@ -6,7 +6,7 @@
 // byte for byte the same on Windows and on the Linux host. It follows the
 // Windows rules: 'l' is 32-bit (LONG), and in a wide format "%s" takes a wide
 // text while "%hs" and "%S" take an 8-bit one.
-#include "settings/settings.h"
+#include "settings/text.h"
 
 #include "platform/kernel.h"
 #include "platform/wide.h"

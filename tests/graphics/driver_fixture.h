@@ -3,7 +3,7 @@
 // the DDI table; the PDEV header is included only to look inside a PDEV.
 #pragma once
 
-#include "graphics/pdev.h"
+#include "graphics/device/pdev.h"
 #include "host_test.h"
 #include "printer_setup.h"
 #include "platform/ddi.h"

@@ -3,6 +3,9 @@
 #include "printer_fixture.h"
 
 #include "platform/wide.h"
+#include "settings/tables.h"
+#include "settings/devmode.h"
+#include "settings/papers.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Checks and merging of DEVMODEs handed in by applications and the spooler.
 #include "host_test.h"
-#include "settings/settings.h"
+#include "settings/devmode.h"
 
 #include "platform/wide.h"
 

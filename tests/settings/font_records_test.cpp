@@ -2,6 +2,7 @@
 #include "printer_fixture.h"
 
 #include "platform/wide.h"
+#include "settings/font_records.h"
 
 #include <string>
 

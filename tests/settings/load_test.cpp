@@ -2,6 +2,9 @@
 #include "printer_fixture.h"
 
 #include "platform/wide.h"
+#include "settings/tables.h"
+#include "settings/devmode.h"
+#include "settings/os_version.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // The OS version code on hosts that pretend to be various Windows versions.
 #include "host_test.h"
 #include "platform/kernel.h"
-#include "settings/settings.h"
+#include "settings/os_version.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // Printer-data access and the spooler queries, through the host spooler.
 #include "printer_fixture.h"
+#include "settings/printer_data.h"
 
 #include <string>
 

@@ -7,7 +7,7 @@
 #include "platform/kernel.h"
 #include "platform/registry.h"
 #include "platform/spool.h"
-#include "settings/settings.h"
+#include "settings/devmode.h"
 
 #include <cstring>
 #include <string>

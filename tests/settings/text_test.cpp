@@ -1,7 +1,7 @@
 // Formatting, parsing, code-page conversion and printer-name cutting.
 #include "host_test.h"
 #include "platform/kernel.h"
-#include "settings/settings.h"
+#include "settings/text.h"
 
 #include <cstring>
 #include <string>

@@ -2,7 +2,7 @@
 // given by name.
 #include "barcode_job.h"
 
-#include "graphics/barcode_kinds.h"
+#include "graphics/barcode/kinds.h"
 
 #include <cstddef>
 #include <cstring>

@@ -12,7 +12,8 @@
 #include "platform/kernel.h"
 #include "platform/registry.h"
 #include "platform/spool.h"
-#include "settings/settings.h"
+#include "settings/devmode.h"
+#include "settings/font_records.h"
 
 #include <sys/stat.h>
 

@@ -1,0 +1,212 @@
+// The PDEV: all state of one device context of the graphics driver. One
+// zero-filled GlobalAlloc block per DrvEnablePDEV, freed by DrvDisablePDEV.
+#pragma once
+
+#include "platform/ddi.h"
+#include "settings/records.h"
+#include "graphics/fonts/manager.h"
+
+#include <cstdint>
+
+constexpr uint32_t kPdevSignature = 784;
+// The engine version this driver needs and reports (NT 5.01 SP1 level).
+constexpr ULONG kDriverEngineVersion = 0x30101;
+constexpr uint32_t kOutputCapacity = 61440;
+constexpr uint32_t kOutputHeaderRoom = 1024;
+constexpr uint32_t kEncoderBufferSize = 65536;
+constexpr uint32_t kPassThroughBufferSize = 65536;
+constexpr int kMaxBands = 128;
+constexpr int kWorkBufferCount = 11;
+constexpr int kHalftonePatternBytes = 1024;
+
+// Work buffer indexes (one block; 0-6 are not used).
+constexpr int kWorkDitherA = 7;
+constexpr int kWorkDitherB = 8;
+constexpr int kWorkPacketScratch = 9;
+constexpr int kWorkOutput = 10;
+
+// Status bits.
+constexpr uint32_t kStatusJobStarted = 0x01;
+constexpr uint32_t kStatusPageOpen = 0x02;
+constexpr uint32_t kStatusWritten = 0x04;
+constexpr uint32_t kStatusWriteError = 0x08;
+constexpr uint32_t kStatusPageEnded = 0x10;
+
+// Driver flags of JobSettings.
+constexpr uint32_t kDriverFlagGray = 0x01;
+constexpr uint32_t kDriverFlagPackets = 0x02;
+constexpr uint32_t kDriverFlagOwnModule = 0x08;
+constexpr uint32_t kDriverFlagHook10 = 0x10;
+constexpr uint32_t kDriverFlagKeepColorAdjust = 0x40;
+
+// Band flags.
+constexpr uint32_t kBandRaster = 0x01;
+constexpr uint32_t kBandDeviceText = 0x02;
+
+// The job's settings as the driver works with them (filled by InitJobSettings).
+struct JobSettings {
+  int32_t Orientation;
+  int32_t XResolution;
+  int32_t YResolution;
+  int32_t AspectXY;
+  int32_t HalftoneTypeA;
+  uint8_t PatternA[kHalftonePatternBytes];
+  int32_t HalftoneTypeB;
+  uint8_t PatternB[kHalftonePatternBytes];
+  DEVHTINFO HTInfo;
+  COLORADJUSTMENT ColorAdjust;
+  uint32_t CopyCount;
+  uint32_t OutputCapacity;
+  int32_t SurfaceKind;  // 1 = GDI bitmap surface
+  int32_t ColorMode;    // 0 = 1 bit per pixel, 1 = 8 bits per pixel
+  uint32_t DriverFlags;
+  uint32_t FontFlags;
+  uint32_t EncoderBufferSize;
+  uint32_t PageStore;
+  uint32_t VectorCommands;
+  uint32_t BandPasses;
+};
+
+// The oriented paper rectangles (ComputePaperRects).
+struct PaperRects {
+  int32_t PageWidthMm10;
+  int32_t PageHeightMm10;
+  int32_t PrintableWidthMm10;
+  int32_t PrintableHeightMm10;
+  int32_t PageWidth;
+  int32_t PageHeight;
+  int32_t PrintableWidth;
+  int32_t PrintableHeight;
+  int32_t PrintableLeft;
+  int32_t PrintableTop;
+};
+
+struct BandConfig {
+  int32_t MinBandCount;
+  int32_t MaxBandCount;
+  int32_t WidthUnit;   // bytes of 8 pixels
+  int32_t HeightUnit;  // rows
+  int32_t BandOrder;
+  int32_t ExtraPasses[3];
+  uint32_t Flags;
+};
+
+struct BandRecord {
+  int32_t X;
+  int32_t Y;
+  int32_t Width;
+  int32_t Height;
+  int32_t PageWidth;
+  int32_t RemainingHeight;
+  int32_t BytesPerRow;
+  uint32_t Flags;
+};
+
+// What the image encoder reads of the page bitmap.
+struct BandBitmap {
+  int32_t ColorMode;
+  uint8_t* Bits;
+  int32_t Width;
+  int32_t Height;
+  int32_t BytesPerRow;
+  int32_t Height2;
+};
+
+struct PDEV {
+  uint32_t Signature;
+  uint32_t Size;
+  DriverSettings Settings;
+  DriverSettings* SettingsPtr;
+  JobSettings Job;
+  WCHAR PrinterName[260];
+  WCHAR DocumentName[260];
+  int32_t JobId;
+  PaperRects Paper;
+  BandConfig Bands;
+  LOGFONTW DefaultFont;
+  LOGFONTW AnsiVarFont;
+  LOGFONTW AnsiFixFont;
+  int32_t DeviceFontCount;
+
+  HANDLE hPrinter;
+  HDEV hdev;
+  HPALETTE hpal;
+  HSURF hsurf;
+  HANDLE hOwnModule;
+  void* Allocation;
+
+  int32_t PaletteCount;
+  ULONG Palette[256];
+
+  int32_t OrientationCopy;
+  uint32_t DocumentPages;
+  uint32_t CutCounter;
+
+  BandRecord BandTable[kMaxBands];
+  int32_t BandCount;
+  int32_t CurrentBand;
+  int32_t BandOriginX;
+  int32_t BandOriginY;
+  int32_t XDpi;
+  int32_t YDpi;
+  int32_t Aspect;
+  int32_t CopyCount;
+
+  uint8_t* WorkBuffers[kWorkBufferCount];
+  uint32_t WorkSizes[kWorkBufferCount];
+  void* WorkBlock;
+  uint32_t OutputCapacity;
+  uint32_t OutputFill;
+  uint32_t Status;
+  uint8_t* EncoderBuffer;
+  uint32_t EncoderSize;
+  BandBitmap Bitmap;
+
+  // Working halftone copies used for dithering.
+  int32_t DitherTypeA;
+  uint8_t DitherPatternA[kHalftonePatternBytes];
+  int32_t DitherTypeB;
+  uint8_t DitherPatternB[kHalftonePatternBytes];
+  DEVHTINFO DitherHTInfo;
+  COLORADJUSTMENT DitherColorAdjust;
+
+  uint32_t DeviceFontsOn;
+
+  // Paper state (UpdatePaperState).
+  PaperEntry PaperMm10;
+  PaperEntry PaperDots;
+  int32_t RotationCode;
+  int32_t OverlayStore;
+  int32_t OverlayRecall;
+  char PacketType;
+  int32_t EmbeddedBarcodeShot;
+  int32_t PendingPacketBytes;
+  int32_t MaxLabelWidth;
+  int32_t MaxLabelLength;
+
+  FontManager Fonts;
+
+  uint32_t TrailingSignature;
+};
+
+// TRUE when pdev is not NULL, both signatures are 784 and the size word is the block's size.
+BOOL IsValidPdev(const PDEV* pdev);
+
+// The PDEV behind a surface GDI hands in (NULL when there is no surface).
+inline PDEV* PdevFromSurface(const SURFOBJ* pso) { return pso != nullptr ? (PDEV*)pso->dhpdev : nullptr; }
+
+// Creation steps of DrvEnablePDEV.
+BOOL InitJobSettings(PDEV* pdev, const DriverSettings* settings);
+BOOL InitPdev(PDEV* pdev, const DriverSettings* settings, HANDLE hPrinter, HDEV hdev, const WCHAR* printerName);
+void InitDefaultLogFonts(LOGFONTW* font1, LOGFONTW* font2, LOGFONTW* font3, const DriverSettings* settings);
+void FillGdiInfo(void* buffer, ULONG size, const PDEV* pdev);
+void FillDevInfo(void* buffer, ULONG size, const PDEV* pdev);
+BOOL CreateGrayPalette(PDEV* pdev);
+void ClearPatternHandles(HSURF* phsurf, ULONG cPat);
+// The full path of this module (MAX_PATH characters); FALSE when it cannot be read.
+BOOL GetOwnModulePath(WCHAR* out);
+
+// Escape helpers.
+ULONG SetCopyCount(PDEV* pdev, ULONG cjIn, const void* pvIn, ULONG cjOut, void* pvOut);
+ULONG WritePassThroughData(PDEV* pdev, ULONG cjIn, const void* pvIn);
+ULONG QueryTechnology(PDEV* pdev);

@@ -1,0 +1,207 @@
+// The raster image encoder: the page bitmap leaves as ESC "GB" commands, one
+// per run of byte columns with dots in a strip of up to 8 rows.
+#include "graphics/output/encoder.h"
+
+#include "graphics/output/blocks.h"
+#include "graphics/output/packets.h"
+#include "settings/text.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int kStripRows = 8;
+// Blank byte columns that end a run; shorter gaps are sent inside it.
+constexpr uint32_t kRunBreakColumns = 8;
+// Covers the position and size header of the next command.
+constexpr uint32_t kCommandReserve = 256;
+
+uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+struct Strip {
+  PDEV* pdev;
+  const uint8_t* bits;
+  int32_t stride;
+  int32_t row;
+  int32_t rows;
+  uint8_t* buffer;
+  uint32_t capacity;
+  uint32_t used;
+  BOOL result;
+  bool overflow;
+};
+
+void EmitRun(Strip& strip, uint32_t first, uint32_t length) {
+  const uint32_t need = kStripRows * length + kCommandReserve;
+  if (strip.used > 0 && strip.used + need >= strip.capacity) {
+    strip.result = SendImageChunk(strip.pdev, strip.buffer, strip.used);
+    strip.used = 0;
+  }
+  // Only a bitmap tens of thousands of pixels wide could fail this.
+  if (need > strip.capacity) {
+    strip.overflow = true;
+    return;
+  }
+  strip.used += BuildImageCommand(strip.pdev, strip.buffer + strip.used, (int32_t)(first * 8), strip.row,
+                                  (int32_t)length, strip.rows);
+}
+
+// One column step of the run rule: data columns extend the run (with the blank
+// columns before them), the eighth blank column in a row ends it.
+struct RunScanner {
+  uint32_t length = 0;
+  uint32_t first = 0;
+  uint32_t blanks = 0;
+
+  void Data(Strip& strip, uint32_t column) {
+    if (length == 0) {
+      first = column;
+      length = 1;
+    } else {
+      length += blanks + 1;
+    }
+    blanks = 0;
+  }
+  void Blank(Strip& strip) {
+    if (++blanks == kRunBreakColumns) {
+      if (length > 0) EmitRun(strip, first, length);
+      length = 0;
+      blanks = 0;
+    }
+  }
+  // Eight blank columns at once always end a run; the count is moot without one.
+  void EightBlanks(Strip& strip) {
+    if (length > 0) EmitRun(strip, first, length);
+    length = 0;
+    blanks = 0;
+  }
+  void Column(Strip& strip, uint32_t column, uint8_t value) {
+    if (value != 0) {
+      Data(strip, column);
+    } else {
+      Blank(strip);
+    }
+  }
+};
+
+void EncodeStrip(Strip& strip, uint32_t widthBytes) {
+  const uint8_t* top = strip.bits + (size_t)strip.row * (size_t)strip.stride;
+  RunScanner scan;
+  uint32_t j = 0;
+  for (; j + 8 <= widthBytes; j += 8) {
+    uint64_t word = 0;
+    for (int r = 0; r < strip.rows; ++r) word |= Load64(top + (size_t)r * (size_t)strip.stride + j);
+    if (word == 0) {
+      scan.EightBlanks(strip);
+      continue;
+    }
+    uint8_t bytes[8];
+    std::memcpy(bytes, &word, sizeof bytes);
+    for (uint32_t i = 0; i < 8; ++i) scan.Column(strip, j + i, bytes[i]);
+  }
+  for (; j < widthBytes; ++j) {
+    uint8_t value = 0;
+    for (int r = 0; r < strip.rows; ++r) value |= top[(size_t)r * (size_t)strip.stride + j];
+    scan.Column(strip, j, value);
+  }
+  if (scan.length > 0) EmitRun(strip, scan.first, scan.length);
+}
+
+}  // namespace
+
+void EmitBand(PDEV* pdev) {
+  EmitTextItems(pdev);
+  // GDI draws black as 0; the printer takes 1 as a dot.
+  InvertBandBitmap(&pdev->Bitmap);
+  SendRotation(pdev);
+  FlushOutput(pdev);
+  pdev->PacketType = kPacketSelfFramed;
+  EncodeBandImage(pdev);
+  FlushOutput(pdev);
+  pdev->PacketType = kPacketData;
+  ResetRotation(pdev);
+}
+
+BOOL EncodeBandImage(PDEV* pdev) {
+  const BandBitmap& bitmap = pdev->Bitmap;
+  if (bitmap.Bits == nullptr || bitmap.Width <= 0 || bitmap.Height <= 0) return TRUE;
+  const uint32_t widthBytes = ((uint32_t)bitmap.Width + 7) / 8;
+  if (bitmap.BytesPerRow <= 0 || widthBytes > (uint32_t)bitmap.BytesPerRow) return FALSE;
+  if (pdev->EncoderBuffer == nullptr || pdev->EncoderSize == 0) return FALSE;
+
+  Strip strip{pdev, bitmap.Bits, bitmap.BytesPerRow, 0, 0, pdev->EncoderBuffer, pdev->EncoderSize, 0, TRUE, false};
+  const int32_t height = bitmap.Height;
+  int32_t r = 0;
+  while (r < height) {
+    const uint8_t* row = bitmap.Bits + (size_t)r * (size_t)bitmap.BytesPerRow;
+    if (TrimTrailingZeros(row, widthBytes) == 0) {
+      // A blank row ends the current chunk, so chunks follow the image's blocks.
+      if (strip.used > 0) {
+        strip.result = SendImageChunk(pdev, strip.buffer, strip.used);
+        strip.used = 0;
+      }
+      ++r;
+      continue;
+    }
+    strip.row = r;
+    strip.rows = r + kStripRows - 1 < height ? kStripRows : height - r;
+    EncodeStrip(strip, widthBytes);
+    r += strip.rows;
+  }
+  if (strip.used > 0) strip.result = SendImageChunk(pdev, strip.buffer, strip.used);
+  return strip.overflow ? FALSE : strip.result;
+}
+
+uint32_t BuildImageCommand(PDEV* pdev, uint8_t* out, int32_t x, int32_t row, int32_t runBytes, int32_t rows) {
+  const BandBitmap& bitmap = pdev->Bitmap;
+  int32_t px = x;
+  int32_t py = row;
+  ComputeImagePosition(pdev, &px, &py);
+  char header[64];
+  int length = FormatHorizontalPosition(header, px);
+  length += FormatVerticalPosition(header + length, py);
+  length += FormatStringA(header + length,
+                          "\x1b"
+                          "GB%03d%03d",
+                          runBytes, (rows - 1) / kStripRows + 1);
+  std::memcpy(out, header, (size_t)length);
+  uint8_t* at = out + length;
+  const uint8_t* source = bitmap.Bits + (size_t)row * (size_t)bitmap.BytesPerRow + (size_t)(x / 8);
+  for (int32_t i = 0; i < kStripRows; ++i) {
+    if (i < rows) {
+      std::memcpy(at, source + (size_t)i * (size_t)bitmap.BytesPerRow, (size_t)runBytes);
+    } else {
+      std::memset(at, 0, (size_t)runBytes);
+    }
+    at += runBytes;
+  }
+  return (uint32_t)(at - out);
+}
+
+BOOL SendImageChunk(PDEV* pdev, const uint8_t* data, uint32_t length) {
+  char header[32];
+  const int headerLength = FormatPacketHeader(header, (long)length, kPacketData);
+  AppendOutput(pdev, header, (uint32_t)headerLength);
+  return AppendOutput(pdev, data, length);
+}
+
+uint32_t TrimTrailingZeros(const uint8_t* row, uint32_t length) {
+  if (row == nullptr) return 0;
+  while (length >= 8 && Load64(row + length - 8) == 0) length -= 8;
+  while (length > 0 && row[length - 1] == 0) --length;
+  return length;
+}
+
+void InvertBandBitmap(BandBitmap* bitmap) {
+  if (bitmap == nullptr || bitmap->Bits == nullptr || bitmap->BytesPerRow <= 0 || bitmap->Height <= 0) return;
+  // At 1 bit per pixel whole 32-bit words are inverted, as GDI lays the rows out.
+  const size_t bytes = bitmap->ColorMode == 0 ? (size_t)(bitmap->BytesPerRow / 4) * 4 : (size_t)bitmap->BytesPerRow;
+  for (int32_t r = 0; r < bitmap->Height; ++r) {
+    uint8_t* row = bitmap->Bits + (size_t)r * (size_t)bitmap->BytesPerRow;
+    for (size_t i = 0; i < bytes; ++i) row[i] = (uint8_t)~row[i];
+  }
+}

@@ -1,0 +1,5 @@
+// Operating-system version codes.
+#pragma once
+
+int VerifyOsVersionCode();
+int GetOsVersionCode();

@@ -1,0 +1,29 @@
+// Printer data and the spooler queries of the settings library.
+#pragma once
+
+#include "platform/base.h"
+
+// GetPrinterItem selectors.
+constexpr int kItemDriverName = 0;
+constexpr int kItemDriverVersionDirectory = 1;
+constexpr int kItemDriverDirectory = 2;
+constexpr int kItemDriverVersionDirectory3 = 3;
+constexpr int kItemPrintProcessor = 4;
+constexpr int kItemDevMode = 10;
+constexpr int kItemDriverName11 = 11;
+constexpr int kItemPortName = 12;
+constexpr int kItemAttributes2 = 13;
+constexpr int kItemPrinterName = 14;
+constexpr int kItemAttributes4 = 20;
+constexpr int kItemAttributes5 = 30;
+constexpr int kItemDriverVersionDirectory100 = 100;
+constexpr int kItemHelpFile = 110;
+constexpr int kItemDataFile = 111;
+
+BOOL ReadPrinterData(HANDLE hPrinter, LPCWSTR ignored, LPCWSTR valueName, void* buffer, DWORD size, DWORD* needed);
+BOOL SetPrinterDataBinary(HANDLE hPrinter, LPCWSTR ignored, LPCWSTR valueName, DWORD type, const void* data,
+                          DWORD size);
+BOOL GetPrinterItem(HANDLE hPrinter, LPCWSTR ignored, void* buffer, DWORD size, int selector);
+BOOL GetDriverDirectory(WCHAR* buffer, DWORD size);
+BOOL GetDriverVersionDirectory(WCHAR* buffer, DWORD size);
+BOOL GetJobDocumentName(HANDLE hPrinter, LPCWSTR ignored, DWORD jobId, WCHAR* out);
