@@ -21,13 +21,13 @@ struct DriverRegistration {
 
 // The driver name is also the model name the settings pick their model row by.
 inline constexpr DriverRegistration kPackageDriver = {
-    u"KOVA QZ907R",  // Name
-    3,               // Version
-    u"QZ907R.DLL",   // DriverFile
-    u"QZ907R.DLL",   // DataFile
-    u"QZ907R1.DLL",  // ConfigFile
-    u"QZ907R.hlp",   // HelpFile
-    u"\0",           // DependentFiles: none shipped yet
-    u"",             // MonitorName: the monitors are not installed yet
-    u"RAW",          // DefaultDataType
+    WSTR("KOVA QZ907R"),  // Name
+    3,                    // Version
+    WSTR("QZ907R.DLL"),   // DriverFile
+    WSTR("QZ907R.DLL"),   // DataFile
+    WSTR("QZ907R1.DLL"),  // ConfigFile
+    WSTR("QZ907R.hlp"),   // HelpFile
+    WSTR("\0"),           // DependentFiles: none shipped yet
+    WSTR(""),             // MonitorName: the monitors are not installed yet
+    WSTR("RAW"),          // DefaultDataType
 };

@@ -24,15 +24,15 @@ void CopyName(WCHAR* slot, int slotChars, const WCHAR* name, int nameChars) {
 
 // clang-format off
 const BinRow BinTable[] = {
-    {u"標準", DMBIN_USER},
-    {u"", 0},
+    {WSTR("標準"), DMBIN_USER},
+    {WSTR(""), 0},
 };
 
 const MediaTypeRow MediaTypeTable[] = {
-    {u"Plain paper", DMMEDIA_STANDARD},
-    {u"Transparency", DMMEDIA_TRANSPARENCY},
-    {u"Glossy paper", DMMEDIA_GLOSSY},
-    {u"", 0},
+    {WSTR("Plain paper"), DMMEDIA_STANDARD},
+    {WSTR("Transparency"), DMMEDIA_TRANSPARENCY},
+    {WSTR("Glossy paper"), DMMEDIA_GLOSSY},
+    {WSTR(""), 0},
 };
 // clang-format on
 

@@ -13,8 +13,8 @@
 
 namespace {
 
-const WCHAR kPrivateDevMode[] = u"Private DevMode";
-const WCHAR kUserModeDriverName[] = u"SPLUserModePrinterDriver";
+const WCHAR kPrivateDevMode[] = WSTR("Private DevMode");
+const WCHAR kUserModeDriverName[] = WSTR("SPLUserModePrinterDriver");
 
 // How long the settings-change broadcast waits for each window.
 constexpr UINT kBroadcastTimeoutMs = 300;

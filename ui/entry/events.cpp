@@ -10,7 +10,7 @@ namespace {
 
 // The package's module names; the third names the user-mode driver in the
 // printer's data, though no module of that name is shipped.
-const WCHAR* const kModuleNameTable[] = {u"QZ907R", u"QZ907R1", u"QZ907R2"};
+const WCHAR* const kModuleNameTable[] = {WSTR("QZ907R"), WSTR("QZ907R1"), WSTR("QZ907R2")};
 constexpr int kUserModeDriverModule = 2;
 
 // Whatever fails here leaves the printer as it is: the spooler has added it.

@@ -14,7 +14,7 @@ namespace {
 // The DEVMODE every document-properties call hands out.
 constexpr LONG kDevModeSize = sizeof(DriverDevMode);
 
-const WCHAR kPermission[] = u"Permission";
+const WCHAR kPermission[] = WSTR("Permission");
 
 LONG ProcessDocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* header) {
   header->cbOut = kDevModeSize;
@@ -30,7 +30,7 @@ LONG ProcessDocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* header) {
 // compstui's CommonPropertySheetUIW; -1 when compstui or its entry cannot be
 // found, and then the result word is left as it was.
 LONG CallCommonPropertySheetUI(HWND hwnd, PFNPROPSHEETUI callback, LPARAM lParam, DWORD* result) {
-  HMODULE compstui = LoadLibraryW(u"compstui.dll");
+  HMODULE compstui = LoadLibraryW(WSTR("compstui.dll"));
   if (compstui == nullptr) return -1;
   auto show = reinterpret_cast<PFN_CommonPropertySheetUIW>(
       reinterpret_cast<void*>(GetProcAddress(compstui, "CommonPropertySheetUIW")));
