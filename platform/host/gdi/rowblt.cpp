@@ -102,6 +102,16 @@ void ShiftRow(const uint8_t* srcRow, LONG srcBytes, int64_t shift, LONG b0, LONG
       b = (LONG)safeTo + 1;
     }
   } else {
+    // Eight bytes at a time from nine source bytes, read as one big-endian
+    // word and the byte after it.
+    for (; b + 7 <= safeTo; b += 8) {
+      uint64_t w;
+      std::memcpy(&w, srcRow + b + byteShift, 8);
+      w = __builtin_bswap64(w);
+      w = (w << bit) | (srcRow[b + byteShift + 8] >> (8 - bit));
+      w = __builtin_bswap64(w);
+      std::memcpy(out + b, &w, 8);
+    }
     for (; b <= safeTo; ++b) {
       out[b] = (uint8_t)((srcRow[b + byteShift] << bit) | (srcRow[b + byteShift + 1] >> (8 - bit)));
     }
@@ -133,39 +143,59 @@ inline ULONG Read(const uint8_t* row, LONG x) {
   return 0;
 }
 
+// The translation of raw source pixels to 1 bit, remembered per value: a
+// label or a picture has far fewer colours than pixels.
+class BitCache {
+ public:
+  explicit BitCache(const Translator* xlate) : xlate_(xlate) {}
+  uint8_t Bit(ULONG raw) {
+    Entry& e = entries_[(raw * 2654435761u) >> (32 - kBits)];
+    if (!e.valid || e.raw != raw) e = {raw, (uint8_t)(xlate_->Map(raw) & 1), true};
+    return e.bit;
+  }
+
+ private:
+  static constexpr int kBits = 10;
+  struct Entry {
+    ULONG raw = 0;
+    uint8_t bit = 0;
+    bool valid = false;
+  };
+  const Translator* xlate_;
+  Entry entries_[1 << kBits];
+};
+
 // One source row through the columns' map and the translation into 1-bit
-// destination bits (and, for a transparent transfer, the kept bits).
+// destination bits (and, for a transparent transfer, the kept bits); a byte
+// of the destination is put together before it is stored.
 template <ULONG Format>
-void MapRow(const RowTransfer& t, const uint8_t* srcRow, uint8_t* bits, uint8_t* keep) {
+void MapRow(const RowTransfer& t, BitCache& cache, const uint8_t* srcRow, uint8_t* bits, uint8_t* keep) {
   const LONG width = t.area.right - t.area.left;
-  ULONG lastRaw = 0, lastBit = 0;
-  bool haveLast = false;
+  LONG byte = t.area.left >> 3;
+  uint8_t have = 0, acc = 0, kept = 0;
+  auto flush = [&]() {
+    bits[byte] = (uint8_t)((bits[byte] & ~have) | acc);
+    if (keep != nullptr) keep[byte] = (uint8_t)((keep[byte] & ~have) | kept);
+    have = acc = kept = 0;
+  };
   for (LONG i = 0; i < width; ++i) {
+    LONG x = t.area.left + i;
+    if ((x >> 3) != byte) {
+      flush();
+      byte = x >> 3;
+    }
     LONG sx = t.cols[i];
     if (sx < 0) continue;
     ULONG raw = Read<Format>(srcRow, sx);
-    // Runs of one colour are the rule on a label: translate each run once.
-    if (!haveLast || raw != lastRaw) {
-      lastRaw = raw;
-      lastBit = t.xlate->Map(raw) & 1;
-      haveLast = true;
-    }
-    LONG x = t.area.left + i;
     uint8_t bit = (uint8_t)(0x80 >> (x & 7));
-    if (lastBit)
-      bits[x >> 3] |= bit;
-    else
-      bits[x >> 3] &= (uint8_t)~bit;
-    if (keep != nullptr) {
-      if (raw != t.transColor)
-        keep[x >> 3] |= bit;
-      else
-        keep[x >> 3] &= (uint8_t)~bit;
-    }
+    have |= bit;
+    if (cache.Bit(raw)) acc |= bit;
+    if (keep != nullptr && raw != t.transColor) kept |= bit;
   }
+  flush();
 }
 
-using MapRowFn = void (*)(const RowTransfer&, const uint8_t*, uint8_t*, uint8_t*);
+using MapRowFn = void (*)(const RowTransfer&, BitCache&, const uint8_t*, uint8_t*, uint8_t*);
 
 MapRowFn MapRowFor(ULONG format) {
   switch (format) {
@@ -226,6 +256,10 @@ bool OneBitDestination(const RowTransfer& t) {
     map1 = (t.xlate->Map(1) & 1) ? 0xFF : 0;
   }
   const uint8_t pattern = (t.brushColor & 1) ? 0xFF : 0;
+  BitCache cache(t.xlate);
+  // Columns without a source pixel between the first and the last one.
+  bool gaps = false;
+  for (LONG i = first; withSource && i < last && !gaps; ++i) gaps = t.cols[i] < 0;
   const LONG x0 = t.area.left + first, x1 = t.area.left + last;
   LONG lastSourceRow = -1;
   for (LONG y = t.area.top; y < t.area.bottom; ++y) {
@@ -241,7 +275,7 @@ bool OneBitDestination(const RowTransfer& t) {
           for (LONG b = x0 >> 3; b <= (x1 - 1) >> 3; ++b) bits[b] = (uint8_t)((bits[b] & map1) | (~bits[b] & map0));
         }
       } else {
-        mapRow(t, srcRow, bits.data(), t.transparent ? keep.data() : nullptr);
+        mapRow(t, cache, srcRow, bits.data(), t.transparent ? keep.data() : nullptr);
       }
       lastSourceRow = sy;
     }
@@ -249,20 +283,16 @@ bool OneBitDestination(const RowTransfer& t) {
       if (y < r.top || y >= r.bottom) continue;
       LONG a = std::max(r.left, x0), b = std::min(r.right, x1);
       if (a >= b) continue;
-      if (!shifted && withSource) {
+      if (gaps) {
         // Columns without a source pixel inside the span stay as they are.
-        bool gaps = false;
-        for (LONG x = a; x < b && !gaps; ++x) gaps = t.cols[x - t.area.left] < 0;
-        if (gaps) {
-          for (LONG x = a; x < b;) {
-            while (x < b && t.cols[x - t.area.left] < 0) ++x;
-            LONG e = x;
-            while (e < b && t.cols[e - t.area.left] >= 0) ++e;
-            if (x < e) CombineRow(dstRow, bits.data(), t.transparent ? keep.data() : nullptr, x, e, t.rop3, pattern);
-            x = e;
-          }
-          continue;
+        for (LONG x = a; x < b;) {
+          while (x < b && t.cols[x - t.area.left] < 0) ++x;
+          LONG e = x;
+          while (e < b && t.cols[e - t.area.left] >= 0) ++e;
+          if (x < e) CombineRow(dstRow, bits.data(), t.transparent ? keep.data() : nullptr, x, e, t.rop3, pattern);
+          x = e;
         }
+        continue;
       }
       CombineRow(dstRow, withSource ? bits.data() : nullptr, t.transparent ? keep.data() : nullptr, a, b, t.rop3,
                  pattern);
