@@ -16,19 +16,10 @@ constexpr size_t kGuard = 32;
 const ULONG kFormats[] = {BMF_1BPP, BMF_4BPP, BMF_8BPP, BMF_24BPP, BMF_32BPP};
 const ULONG kRops[] = {0xCC, 0x88, 0xEE, 0x66, 0x33, 0x00, 0xFF, 0xF0, 0x55, 0xB8};
 
+// BMF_1BPP .. BMF_32BPP are 1 .. 6.
 ULONG Bpp(ULONG format) {
-  switch (format) {
-    case BMF_1BPP:
-      return 1;
-    case BMF_4BPP:
-      return 4;
-    case BMF_8BPP:
-      return 8;
-    case BMF_24BPP:
-      return 24;
-    default:
-      return 32;
-  }
+  static const ULONG bpp[] = {0, 1, 4, 8, 16, 24, 32};
+  return bpp[format];
 }
 
 // The bits of a bitmap on caller memory, with guard bytes before and after
