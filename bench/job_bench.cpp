@@ -20,7 +20,9 @@ const char kLabelJob[] =
     "endpage\n"
     "end\n";
 
-void BM_OnePageJob(benchmark::State& state) {
+// Plays a job again and again on one host root (the first run installs the
+// driver and creates the printer, outside the timing).
+void RunRepeatedly(benchmark::State& state, const qzjob::JobFile& job) {
   char pattern[] = "/tmp/qzjob-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) {
     state.SkipWithError("no temporary directory");
@@ -28,13 +30,6 @@ void BM_OnePageJob(benchmark::State& state) {
   }
   std::string root = pattern;
   QzHostSetRoot(root.c_str());
-
-  qzjob::JobFile job;
-  qzjob::JobError error;
-  if (!qzjob::ParseJobText(kLabelJob, QZ_EXAMPLES_DIR, job, error)) {
-    state.SkipWithError(error.message.c_str());
-    return;
-  }
   qzjob::RunOptions options;
   options.driverPath = QZ_BENCH_DRIVER;
   qzjob::RunResult result;
@@ -54,6 +49,29 @@ void BM_OnePageJob(benchmark::State& state) {
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
 }
+
+void BM_OnePageJob(benchmark::State& state) {
+  qzjob::JobFile job;
+  qzjob::JobError error;
+  if (!qzjob::ParseJobText(kLabelJob, QZ_EXAMPLES_DIR, job, error)) {
+    state.SkipWithError(error.message.c_str());
+    return;
+  }
+  RunRepeatedly(state, job);
+}
 BENCHMARK(BM_OnePageJob)->Unit(benchmark::kMillisecond);
+
+// The shipping label of the examples: logo, device-font text, a barcode, a QR
+// code and a gray box on a 1280 x 2144 page.
+void BM_ShippingLabelJob(benchmark::State& state) {
+  qzjob::JobFile job;
+  qzjob::JobError error;
+  if (!qzjob::ParseJobFile(QZ_EXAMPLES_DIR "/shipping-label.job", job, error)) {
+    state.SkipWithError(error.message.c_str());
+    return;
+  }
+  RunRepeatedly(state, job);
+}
+BENCHMARK(BM_ShippingLabelJob)->Unit(benchmark::kMillisecond);
 
 }  // namespace

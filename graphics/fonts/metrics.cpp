@@ -277,4 +277,4 @@ LONG VectorLength(LONG x, LONG y) {
   return (LONG)s;
 }
 
-BOOL IsDoubleByteLead(BYTE b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+BOOL IsDoubleByteLead(BYTE b) { return IsDBCSLeadByteEx(932, b); }

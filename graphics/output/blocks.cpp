@@ -355,4 +355,4 @@ void ComputeImagePosition(PDEV* pdev, int32_t* x, int32_t* y) {
   }
 }
 
-BOOL IsShiftJisLeadByte(uint8_t byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+BOOL IsShiftJisLeadByte(uint8_t byte) { return IsDBCSLeadByteEx(932, byte); }

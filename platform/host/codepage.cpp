@@ -2,114 +2,34 @@
 // UTF-8, with the real sizing and error contracts of MultiByteToWideChar and
 // WideCharToMultiByte.
 //
-// 932 comes from iconv's CP932. Nine characters that iconv maps only onto
-// another character's bytes (U+00A2, U+00A3, U+00A5, U+00AC, U+2014, U+2016,
-// U+203E, U+2212, U+301C) are not part of the table: Windows reaches them only
-// by best fit, so they convert only without WC_NO_BEST_FIT_CHARS.
+// 932's tables are made at build time from iconv's CP932 (cp932_table.h).
+// Nine characters that iconv maps only onto another character's bytes
+// (U+00A2, U+00A3, U+00A5, U+00AC, U+2014, U+2016, U+203E, U+2212, U+301C) are
+// not part of the encoding table: Windows reaches them only by best fit, so
+// they convert only without WC_NO_BEST_FIT_CHARS.
+#include "cp932_table.h"
 #include "host_internal.h"
 #include "platform/kernel.h"
+#include "utf8.h"
 
-#include <iconv.h>
-
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr uint16_t kUnmapped = 0xFFFF;
+using qzhost::cp932::kUnmapped;
 // What Windows puts for a byte sequence 932 does not define.
 constexpr char16_t kDefault932Unicode = 0x30FB;
 
-struct Cp932 {
-  bool ok = false;
-  bool lead[256] = {};
-  char16_t single[256] = {};
-  bool singleDefined[256] = {};
-  std::vector<char16_t> pairs;    // index lead << 8 | trail; 0 = undefined
-  std::vector<uint16_t> encode;   // per BMP code point: byte, or lead << 8 | trail; kUnmapped
-  std::vector<uint16_t> bestFit;  // the encodings reached only by best fit
-};
-
-bool IconvOne(iconv_t cd, const char* in, size_t inLen, char* out, size_t outCap, size_t* outLen) {
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  char* ip = const_cast<char*>(in);
-  char* op = out;
-  size_t il = inLen, ol = outCap;
-  if (iconv(cd, &ip, &il, &op, &ol) == (size_t)-1 || il != 0) return false;
-  // Flush any shift state so the conversion is complete.
-  if (iconv(cd, nullptr, nullptr, &op, &ol) == (size_t)-1) return false;
-  *outLen = outCap - ol;
-  return true;
-}
-
-void Build932(Cp932& t) {
-  iconv_t toUnicode = iconv_open("UTF-16LE", "CP932");
-  iconv_t fromUnicode = iconv_open("CP932", "UTF-16LE");
-  if (toUnicode == (iconv_t)-1 || fromUnicode == (iconv_t)-1) {
-    std::fprintf(stderr, "qzhost: iconv has no CP932; code page 932 is unavailable\n");
-    if (toUnicode != (iconv_t)-1) iconv_close(toUnicode);
-    if (fromUnicode != (iconv_t)-1) iconv_close(fromUnicode);
-    return;
-  }
-  for (int b = 0; b < 256; ++b) t.lead[b] = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-  t.pairs.assign(0x10000, 0);
-  t.encode.assign(0x10000, kUnmapped);
-  t.bestFit.assign(0x10000, kUnmapped);
-  char out[8];
-  size_t n;
-  for (int b = 0; b < 256; ++b) {
-    if (t.lead[b]) continue;
-    char in = (char)b;
-    if (IconvOne(toUnicode, &in, 1, out, sizeof(out), &n) && n == 2) {
-      t.single[b] = (char16_t)((unsigned char)out[0] | ((unsigned char)out[1] << 8));
-      t.singleDefined[b] = true;
-    }
-  }
-  for (int l = 0x81; l <= 0xFC; ++l) {
-    if (!t.lead[l]) continue;
-    for (int tr = 0x40; tr <= 0xFC; ++tr) {
-      if (tr == 0x7F) continue;
-      char in[2] = {(char)l, (char)tr};
-      if (IconvOne(toUnicode, in, 2, out, sizeof(out), &n) && n == 2) {
-        t.pairs[(l << 8) | tr] = (char16_t)((unsigned char)out[0] | ((unsigned char)out[1] << 8));
-      }
-    }
-  }
-  for (int c = 0; c < 0x10000; ++c) {
-    if (c >= 0xD800 && c <= 0xDFFF) continue;
-    char in[2] = {(char)(c & 0xFF), (char)(c >> 8)};
-    if (!IconvOne(fromUnicode, in, 2, out, sizeof(out), &n)) continue;
-    uint16_t code;
-    char16_t back;
-    if (n == 1) {
-      code = (unsigned char)out[0];
-      back = t.singleDefined[code] ? t.single[code] : 0;
-    } else if (n == 2) {
-      code = (uint16_t)(((unsigned char)out[0] << 8) | (unsigned char)out[1]);
-      back = t.pairs[code];
-    } else {
-      continue;
-    }
-    // A character whose bytes stand for another character is a best fit.
-    if (back == (char16_t)c) {
-      t.encode[c] = code;
-    } else {
-      t.bestFit[c] = code;
-    }
-  }
-  iconv_close(toUnicode);
-  iconv_close(fromUnicode);
-  t.ok = true;
-}
-
-const Cp932& Table932() {
-  static Cp932 table;
-  static std::once_flag once;
-  std::call_once(once, [] { Build932(table); });
-  return table;
+// The code a character has only by best fit, or kUnmapped.
+uint16_t BestFit932(char16_t c) {
+  using qzhost::cp932::BestFit;
+  const BestFit* end = qzhost::cp932::kBestFit + qzhost::cp932::kBestFitCount;
+  const BestFit* it =
+      std::lower_bound(qzhost::cp932::kBestFit, end, c, [](const BestFit& e, char16_t v) { return e.c < v; });
+  return (it != end && it->c == c) ? it->code : kUnmapped;
 }
 
 const char16_t k1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -162,77 +82,14 @@ UINT ResolveCodePage(UINT cp) {
   return cp;
 }
 
-// Returns false on an invalid sequence when strict.
-bool DecodeUtf8(const unsigned char* s, size_t len, bool strict, Output<char16_t>* out) {
-  size_t i = 0;
-  while (i < len) {
-    unsigned char c = s[i];
-    char32_t cp = 0;
-    size_t n = 0;
-    if (c < 0x80) {
-      cp = c;
-      n = 1;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      cp = c & 0x1F;
-      n = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      cp = c & 0x0F;
-      n = 3;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      cp = c & 0x07;
-      n = 4;
-    }
-    // Take continuation bytes while they keep the sequence valid; an invalid
-    // or cut sequence is replaced as one unit (its maximal valid prefix).
-    size_t k = 1;
-    bool valid = n > 0;
-    for (; valid && k < n; ++k) {
-      if (i + k >= len) {
-        valid = false;
-        break;
-      }
-      unsigned char t = s[i + k];
-      unsigned char lo = 0x80, hi = 0xBF;
-      if (k == 1) {
-        if (c == 0xE0) lo = 0xA0;
-        if (c == 0xED) hi = 0x9F;
-        if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F;
-      }
-      if (t < lo || t > hi) {
-        valid = false;
-        break;
-      }
-      cp = (cp << 6) | (t & 0x3F);
-    }
-    out->Begin();
-    if (!valid) {
-      if (strict) return false;
-      out->units.push_back(u'\uFFFD');
-      i += k;
-      continue;
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out->units.push_back((char16_t)(0xD800 + (cp >> 10)));
-      out->units.push_back((char16_t)(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out->units.push_back((char16_t)cp);
-    }
-    i += n;
-  }
-  return true;
-}
-
 bool Decode932(const unsigned char* s, size_t len, bool strict, Output<char16_t>* out) {
-  const Cp932& t = Table932();
   size_t i = 0;
   while (i < len) {
     unsigned char b = s[i];
     out->Begin();
-    if (t.lead[b]) {
-      char16_t c = i + 1 < len ? t.pairs[(b << 8) | s[i + 1]] : 0;
-      if (c != 0) {
+    if (qzhost::cp932::IsLead(b)) {
+      uint16_t c = i + 1 < len ? qzhost::cp932::DecodePair(b, s[i + 1]) : kUnmapped;
+      if (c != kUnmapped) {
         out->units.push_back(c);
         i += 2;
         continue;
@@ -244,11 +101,12 @@ bool Decode932(const unsigned char* s, size_t len, bool strict, Output<char16_t>
       i += (i + 1 < len && s[i + 1] >= 0x40 && s[i + 1] <= 0xFC && s[i + 1] != 0x7F) ? 2 : 1;
       continue;
     }
-    if (!t.singleDefined[b]) {
+    uint16_t c = qzhost::cp932::kSingle[b];
+    if (c == kUnmapped) {
       if (strict) return false;
       out->units.push_back(kDefault932Unicode);
     } else {
-      out->units.push_back(t.single[b]);
+      out->units.push_back(c);
     }
     ++i;
   }
@@ -282,17 +140,13 @@ int MultiByteToWideImpl(UINT codePage, DWORD flags, LPCCH src, int srcLen, LPWST
       return 0;
     }
   }
-  if (cp == 932 && !Table932().ok) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
   size_t len = srcLen == -1 ? std::strlen(src) + 1 : (size_t)srcLen;
   const auto* s = reinterpret_cast<const unsigned char*>(src);
   bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
   Output<char16_t> out;
   bool ok = true;
   if (cp == CP_UTF8) {
-    ok = DecodeUtf8(s, len, strict, &out);
+    ok = qzhost::DecodeUtf8(std::string_view(src, len), strict, &out.units, &out.starts);
   } else if (cp == 932) {
     ok = Decode932(s, len, strict, &out);
   } else {
@@ -357,10 +211,6 @@ int WideToMultiByteImpl(UINT codePage, DWORD flags, LPCWCH src, int srcLen, LPST
       return 0;
     }
   }
-  if (cp == 932 && !Table932().ok) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
   size_t len = 0;
   if (srcLen == -1) {
     while (src[len] != 0) ++len;
@@ -373,7 +223,7 @@ int WideToMultiByteImpl(UINT codePage, DWORD flags, LPCWCH src, int srcLen, LPST
   std::string def = "?";
   if (defaultChar != nullptr) {
     def.assign(1, defaultChar[0]);
-    if (cp == 932 && Table932().lead[(unsigned char)defaultChar[0]] && defaultChar[1] != 0) def += defaultChar[1];
+    if (cp == 932 && qzhost::cp932::IsLead((unsigned char)defaultChar[0]) && defaultChar[1] != 0) def += defaultChar[1];
   }
   bool bestFit = (flags & WC_NO_BEST_FIT_CHARS) == 0;
   Output<char> out;
@@ -403,9 +253,8 @@ int WideToMultiByteImpl(UINT codePage, DWORD flags, LPCWCH src, int srcLen, LPST
     if (cp == 1252) {
       code = Encode1252(c);
     } else {
-      const Cp932& t = Table932();
-      uint16_t e = t.encode[c];
-      if (e == kUnmapped && bestFit) e = t.bestFit[c];
+      uint16_t e = qzhost::cp932::Encode(c);
+      if (e == kUnmapped && bestFit) e = BestFit932(c);
       if (e != kUnmapped) code = e;
     }
     if (code < 0) {
@@ -464,7 +313,7 @@ QZHOST_API UINT WINAPI GetOEMCP(void) { return 932; }
 
 QZHOST_API BOOL WINAPI IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar) {
   UINT cp = ResolveCodePage(CodePage);
-  if (cp == 932) return Table932().lead[TestChar] ? TRUE : FALSE;
+  if (cp == 932) return qzhost::cp932::IsLead(TestChar) ? TRUE : FALSE;
   if (cp == 1252) return FALSE;
   SetLastError(ERROR_INVALID_PARAMETER);
   return FALSE;

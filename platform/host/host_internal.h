@@ -33,7 +33,7 @@ DWORD MapWindowsPathA(const char* windowsPath, std::string* hostPath);
 std::string Utf16ToUtf8(std::u16string_view text);
 // Terminated UTF-16 to UTF-8; NULL gives "".
 std::string Utf16ToUtf8(const WCHAR* text);
-// UTF-8 to UTF-16; an invalid sequence becomes U+FFFD per byte.
+// UTF-8 to UTF-16 by the rules of MultiByteToWideChar(CP_UTF8) (utf8.h).
 std::u16string Utf8ToUtf16(std::string_view text);
 
 // ANSI code page (CP_ACP, 932 on this host) conversions for the A forms.

@@ -37,19 +37,22 @@ std::vector<void (*)()>& RootCallbacks() {
 bool abortOnUnimplemented = false;
 bool abortFromEnvironmentRead = false;
 
-bool MakeDirs(const std::string& path) {
-  if (path.empty()) return false;
-  std::string partial;
-  size_t pos = 0;
-  while (pos <= path.size()) {
-    size_t next = path.find('/', pos);
-    if (next == std::string::npos) next = path.size();
-    partial = path.substr(0, next);
-    if (!partial.empty() && mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) return false;
-    pos = next + 1;
-  }
+bool IsDir(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Creates a folder and the parents it lacks. Most folders of a root exist or
+// lack only their last part, so the whole path is tried first and the parents
+// only when it fails for want of them.
+bool MakeDirs(const std::string& path) {
+  if (path.empty()) return false;
+  if (mkdir(path.c_str(), 0777) == 0) return true;
+  if (errno == EEXIST) return IsDir(path);
+  if (errno != ENOENT) return false;
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos || slash == 0 || !MakeDirs(path.substr(0, slash))) return false;
+  return mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && IsDir(path));
 }
 
 // The folders every Windows machine has, so the installer and the spooler

@@ -1,6 +1,7 @@
 // Preprocessing of resource scripts: comments, #include, #define, #undef,
 // #if/#ifdef/#ifndef/#elif/#else/#endif, #pragma code_page, and tokens.
 #include "rc.h"
+#include "utf8.h"
 
 #include <cctype>
 #include <filesystem>
@@ -114,16 +115,6 @@ std::string StripComments(const std::string& text, bool* inBlock) {
   return out;
 }
 
-void AppendUtf16(std::u16string* out, uint32_t cp) {
-  if (cp >= 0x10000) {
-    cp -= 0x10000;
-    out->push_back((char16_t)(0xD800 + (cp >> 10)));
-    out->push_back((char16_t)(0xDC00 + (cp & 0x3FF)));
-  } else {
-    out->push_back((char16_t)cp);
-  }
-}
-
 // Decodes the body of a string literal: backslash escapes and doubled quotes,
 // the source bytes in the script's code page.
 std::u16string DecodeString(const std::string& body, int codePage, const std::string& where) {
@@ -224,36 +215,9 @@ std::string Trim(const std::string& s) {
 }  // namespace
 
 std::u16string Utf8ToUtf16(const std::string& s) {
+  // The host's decoder, so a script's text reads as Windows' rc reads it.
   std::u16string out;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = (unsigned char)s[i];
-    uint32_t cp;
-    int n;
-    if (c < 0x80) {
-      cp = c;
-      n = 1;
-    } else if ((c >> 5) == 6) {
-      cp = c & 0x1F;
-      n = 2;
-    } else if ((c >> 4) == 14) {
-      cp = c & 0x0F;
-      n = 3;
-    } else if ((c >> 3) == 30) {
-      cp = c & 0x07;
-      n = 4;
-    } else {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    if (i + n > s.size()) {
-      out.push_back(0xFFFD);
-      break;
-    }
-    for (int k = 1; k < n; ++k) cp = (cp << 6) | ((unsigned char)s[i + k] & 0x3F);
-    i += n;
-    AppendUtf16(&out, cp);
-  }
+  qzhost::DecodeUtf8(s, false, &out);
   return out;
 }
 

@@ -3,6 +3,7 @@
 
 #include "decode.h"
 #include "font_job.h"
+#include "platform/kernel.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -906,44 +907,14 @@ bool ParseJobFile(const std::string& path, JobFile& out, JobError& error) {
 }
 
 bool Utf8ToUtf16(const std::string& in, std::u16string& out) {
+  // The host's decoder, strict: a job file's text is valid UTF-8 or refused.
   out.clear();
-  for (size_t i = 0; i < in.size();) {
-    uint8_t c = (uint8_t)in[i];
-    uint32_t cp;
-    size_t n;
-    if (c < 0x80) {
-      cp = c;
-      n = 1;
-    } else if ((c & 0xE0) == 0xC0) {
-      cp = c & 0x1F;
-      n = 2;
-    } else if ((c & 0xF0) == 0xE0) {
-      cp = c & 0x0F;
-      n = 3;
-    } else if ((c & 0xF8) == 0xF0) {
-      cp = c & 0x07;
-      n = 4;
-    } else {
-      return false;
-    }
-    if (i + n > in.size()) return false;
-    for (size_t k = 1; k < n; ++k) {
-      uint8_t d = (uint8_t)in[i + k];
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return false;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += (char16_t)(0xD800 + (cp >> 10));
-      out += (char16_t)(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += (char16_t)cp;
-    }
-    i += n;
-  }
-  return true;
+  if (in.empty()) return true;
+  if (in.size() > 0x7FFFFFFF) return false;
+  int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, in.data(), (int)in.size(), nullptr, 0);
+  if (n <= 0) return false;
+  out.resize((size_t)n);
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, in.data(), (int)in.size(), out.data(), n) == n;
 }
 
 std::string Utf16ToUtf8(const std::u16string& in) {

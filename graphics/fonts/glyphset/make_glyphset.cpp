@@ -19,8 +19,6 @@ namespace {
 
 bool Excluded(uint32_t c) { return c < 0x20 || c == 0x7F || c == 0x80 || (c >= 0xE000 && c <= 0xF8FF); }
 
-bool IsLead(int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
 // The one character a byte sequence stands for, or 0.
 WCHAR Decode(const char* bytes, int n) {
   WCHAR out[2] = {};
@@ -64,7 +62,7 @@ int main(int argc, char** argv) {
     if (handle != 0) handles[c] = handle;
   };
   for (int b = 0; b < 256; ++b) {
-    if (IsLead(b)) {
+    if (IsDBCSLeadByteEx(932, (BYTE)b)) {
       for (int t = 0x40; t <= 0xFC; ++t) {
         const char pair[2] = {(char)b, (char)t};
         take(Decode(pair, 2));

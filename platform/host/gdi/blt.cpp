@@ -16,20 +16,6 @@
 namespace qzhost::gdi {
 namespace {
 
-// The colour translation of one call, resolved once.
-struct Translator {
-  bool identity = true;
-  std::vector<ULONG> table;
-  PaletteDesc src;
-  PaletteDesc dst;
-
-  ULONG Map(ULONG v) const {
-    if (identity) return v;
-    if (!table.empty()) return v < table.size() ? table[v] : 0;
-    return RgbToPixel(dst, PixelToRgb(src, v));
-  }
-};
-
 bool MakeTranslator(XLATEOBJ* pxlo, const SURFOBJ* srcSo, const SURFOBJ* dstSo, Translator* out) {
   out->dst = SurfacePalette(dstSo);
   out->src = srcSo != nullptr ? SurfacePalette(srcSo) : out->dst;
@@ -169,6 +155,36 @@ bool DoBlt(const BltArgs& a) {
 
   ULONG pixelMask = PixelMask(dst->iBitmapFormat);
   bool masked = a.ropFore != a.ropBack;
+  if (!masked && !halftone && (a.brush == nullptr || a.brush->solid)) {
+    // Without a mask, a patterned brush or averaged spans every pixel takes
+    // one source pixel, so the row path can draw it.
+    bool averaged = false;
+    if (spans && a.mode != HALFTONE && a.src != nullptr) {
+      for (size_t i = 0; i < col0.size() && !averaged; ++i) averaged = col1[i] - col0[i] > 1;
+      for (size_t i = 0; i < row0.size() && !averaged; ++i) averaged = row1[i] - row0[i] > 1;
+    }
+    if (!averaged) {
+      std::vector<LONG> cols(col0.size()), rows(row0.size());
+      for (size_t i = 0; i < cols.size(); ++i) cols[i] = col0[i] < col1[i] ? col0[i] : -1;
+      for (size_t i = 0; i < rows.size(); ++i) rows[i] = row0[i] < row1[i] ? row0[i] : -1;
+      RowTransfer t;
+      t.dst = dst;
+      t.src = a.src;
+      t.xlate = a.xlate;
+      t.area = area;
+      t.rects = &rects;
+      t.cols = cols.data();
+      t.rows = rows.data();
+      t.rop3 = a.ropFore;
+      t.brushColor = a.brush != nullptr ? a.brush->color : 0;
+      t.transparent = a.transparent;
+      t.transColor = a.transColor;
+      if (RowBlt(t)) {
+        ++dst->iUniq;
+        return true;
+      }
+    }
+  }
   for (const RECTL& r : rects) {
     for (LONG y = r.top; y < r.bottom; ++y) {
       size_t iy = (size_t)(y - area.top);
@@ -354,7 +370,37 @@ BOOL Parallelogram(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLAT
   POINTL origin = htOrg != nullptr ? *htOrg : POINTL{0, 0};
   POINTL maskOrg = pptl != nullptr ? *pptl : POINTL{0, 0};
   ULONG pixelMask = PixelMask(dst->iBitmapFormat);
-  for (const RECTL& r : ClipRects(pco, area)) {
+  std::vector<RECTL> rects = ClipRects(pco, area);
+  if (mask == nullptr && !halftone && uy == 0 && vx == 0) {
+    // An axis-aligned parallelogram is a stretch: each column and each row
+    // has its own source coordinate, computed as the per-pixel loop does.
+    std::vector<LONG> cols((size_t)(area.right - area.left)), rows((size_t)(area.bottom - area.top));
+    for (LONG x = area.left; x < area.right; ++x) {
+      double px = x + 0.5 - ax;
+      double u = (px * vy - (area.top + 0.5 - ay) * vx) / det;
+      int64_t sx = (u < 0 || u >= 1) ? -1 : prcl->left + (int64_t)std::floor(u * (double)sw);
+      cols[(size_t)(x - area.left)] = (sx < 0 || sx >= source->sizlBitmap.cx) ? -1 : (LONG)sx;
+    }
+    for (LONG y = area.top; y < area.bottom; ++y) {
+      double py = y + 0.5 - ay;
+      double v = (ux * py - uy * (area.left + 0.5 - ax)) / det;
+      int64_t sy = (v < 0 || v >= 1) ? -1 : prcl->top + (int64_t)std::floor(v * (double)sh);
+      rows[(size_t)(y - area.top)] = (sy < 0 || sy >= source->sizlBitmap.cy) ? -1 : (LONG)sy;
+    }
+    RowTransfer t;
+    t.dst = dst;
+    t.src = source;
+    t.xlate = &xlate;
+    t.area = area;
+    t.rects = &rects;
+    t.cols = cols.data();
+    t.rows = rows.data();
+    if (RowBlt(t)) {
+      ++dst->iUniq;
+      return TRUE;
+    }
+  }
+  for (const RECTL& r : rects) {
     for (LONG y = r.top; y < r.bottom; ++y) {
       for (LONG x = r.left; x < r.right; ++x) {
         double px = x + 0.5 - ax, py = y + 0.5 - ay;

@@ -184,6 +184,45 @@ PaletteDesc SurfacePalette(const SURFOBJ* so);
 
 // ---------------------------------------------------------------- drawing helpers
 
+// The colour translation of one transfer, resolved once.
+struct Translator {
+  bool identity = true;
+  std::vector<ULONG> table;
+  PaletteDesc src;
+  PaletteDesc dst;
+
+  ULONG Map(ULONG v) const {
+    if (identity) return v;
+    if (!table.empty()) return v < table.size() ? table[v] : 0;
+    return RgbToPixel(dst, PixelToRgb(src, v));
+  }
+};
+
+// A transfer the row path may draw: for every column and row of area the
+// source pixel it takes (negative: none, the destination stays), one ROP3
+// without a mask, and a solid brush or none.
+struct RowTransfer {
+  SURFOBJ* dst = nullptr;
+  const SURFOBJ* src = nullptr;  // NULL when the ROP has no source
+  const Translator* xlate = nullptr;
+  RECTL area{};
+  const std::vector<RECTL>* rects = nullptr;  // the clip's rectangles inside area
+  const LONG* cols = nullptr;                 // area.right - area.left entries
+  const LONG* rows = nullptr;                 // area.bottom - area.top entries
+  ULONG rop3 = 0xCC;
+  ULONG brushColor = 0;      // the solid brush's pixel value
+  bool transparent = false;  // source pixels equal to transColor are left out
+  ULONG transColor = 0;
+};
+
+// Draws a transfer a row and a machine word at a time where the formats allow
+// it (1-bit destinations, same-format copies); FALSE when the call needs the
+// per-pixel path, which stays the reference for every case.
+bool RowBlt(const RowTransfer& t);
+
+// TRUE while the row path is switched off (tests compare both paths).
+bool ReferenceBlitsOnly();
+
 // The brush of one drawing call, resolved to pixel values of the destination.
 struct BrushColour {
   bool solid = true;

@@ -85,6 +85,11 @@ QZHOST_API BRUSHOBJ* QzHostCreateHatchBrush(SURFOBJ* psoTarget, ULONG iHatch, CO
 // bands; none -> DC_RECT with an empty rclBounds (nothing is drawn).
 QZHOST_API CLIPOBJ* QzHostCreateRegionClip(const RECTL* rects, ULONG count);
 
+// The engine's transfers draw whole rows and words where the formats allow
+// it; with FALSE every transfer takes the per-pixel reference path, so a test
+// can compare the two pictures.
+QZHOST_API VOID QzHostSetRowBlits(BOOL enable);
+
 // ---------------------------------------------------------------- paths
 
 // An empty path; figures are added in device coordinates, FIX 28.4 (16 = one

@@ -3,6 +3,8 @@
 #include "host_test.h"
 #include "platform/kernel.h"
 
+#include <iconv.h>
+
 #include <cstring>
 #include <string>
 
@@ -150,6 +152,75 @@ TEST(CodePage, Cp932MapsExactly7484Characters) {
     ++count;
   }
   EXPECT_EQ(count, 7484);
+}
+
+// The tables are made at build time; iconv's CP932 is what they were made
+// from, so every byte, every pair and every BMP character must still convert
+// as iconv converts it (the best-fit-only characters included, without
+// WC_NO_BEST_FIT_CHARS).
+TEST(CodePage, Cp932TablesAgreeWithIconv) {
+  iconv_t toUnicode = iconv_open("UTF-16LE", "CP932");
+  iconv_t fromUnicode = iconv_open("CP932", "UTF-16LE");
+  ASSERT_NE(toUnicode, (iconv_t)-1);
+  ASSERT_NE(fromUnicode, (iconv_t)-1);
+  auto convert = [](iconv_t cd, const char* in, size_t inLen, std::string* out) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char buf[16];
+    char* ip = const_cast<char*>(in);
+    char* op = buf;
+    size_t il = inLen, ol = sizeof(buf);
+    if (iconv(cd, &ip, &il, &op, &ol) == (size_t)-1 || il != 0) return false;
+    out->assign(buf, sizeof(buf) - ol);
+    return true;
+  };
+
+  int decoded = 0;
+  auto checkDecode = [&](const char* bytes, int n) {
+    std::string want;
+    bool known = convert(toUnicode, bytes, (size_t)n, &want) && want.size() == 2;
+    WCHAR got[4] = {};
+    int count = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes, n, got, 4);
+    if (!known) {
+      EXPECT_EQ(count, 0) << std::hex << (unsigned)(unsigned char)bytes[0] << " " << (unsigned)(unsigned char)bytes[1];
+      return;
+    }
+    ++decoded;
+    ASSERT_EQ(count, 1) << std::hex << (unsigned)(unsigned char)bytes[0];
+    EXPECT_EQ(got[0], (WCHAR)((unsigned char)want[0] | ((unsigned char)want[1] << 8)))
+        << std::hex << (unsigned)(unsigned char)bytes[0] << " " << (unsigned)(unsigned char)bytes[1];
+  };
+  for (int b = 0; b < 256; ++b) {
+    const char single = (char)b;
+    if (!IsDBCSLeadByteEx(932, (BYTE)b)) {
+      checkDecode(&single, 1);
+      continue;
+    }
+    for (int t = 0x40; t <= 0xFC; ++t) {
+      if (t == 0x7F) continue;
+      const char pair[2] = {(char)b, (char)t};
+      checkDecode(pair, 2);
+    }
+  }
+  EXPECT_GT(decoded, 7000);
+
+  for (char32_t c = 0; c <= 0xFFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const char16_t w = (char16_t)c;
+    const char in[2] = {(char)(c & 0xFF), (char)(c >> 8)};
+    std::string want;
+    bool known = convert(fromUnicode, in, 2, &want);
+    char got[4];
+    BOOL usedDefault = FALSE;
+    int n = WideCharToMultiByte(932, 0, &w, 1, got, 4, "#", &usedDefault);
+    if (known) {
+      ASSERT_EQ(std::string(got, n), want) << std::hex << (unsigned)c;
+      EXPECT_FALSE(usedDefault) << std::hex << (unsigned)c;
+    } else {
+      EXPECT_TRUE(usedDefault) << std::hex << (unsigned)c;
+    }
+  }
+  iconv_close(toUnicode);
+  iconv_close(fromUnicode);
 }
 
 TEST(CodePage, InvalidInput) {

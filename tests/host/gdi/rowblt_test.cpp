@@ -1,0 +1,253 @@
+// The row path of the transfers against the per-pixel path: a seeded table of
+// transfers (formats 1/4/8/24/32 bits, top-down and bottom-up, every common
+// ROP, offsets of 0-63 dots, widths ending inside a word, clips, stretches,
+// transparent and parallelogram transfers, rectangles partly or wholly off
+// the surfaces, empty and inverted ones) is drawn through both, and every
+// byte of the destination must agree: the pixels, the padding at the row
+// ends, and the guard bytes around the bitmap that nothing may touch.
+#include "gdi_fixture.h"
+
+#include <cstring>
+#include <random>
+
+namespace {
+
+constexpr size_t kGuard = 32;
+const ULONG kFormats[] = {BMF_1BPP, BMF_4BPP, BMF_8BPP, BMF_24BPP, BMF_32BPP};
+const ULONG kRops[] = {0xCC, 0x88, 0xEE, 0x66, 0x33, 0x00, 0xFF, 0xF0, 0x55, 0xB8};
+
+// BMF_1BPP .. BMF_32BPP are 1 .. 6.
+ULONG Bpp(ULONG format) {
+  static const ULONG bpp[] = {0, 1, 4, 8, 16, 24, 32};
+  return bpp[format];
+}
+
+// The bits of a bitmap on caller memory, with guard bytes before and after
+// and rows that may be wider than the pixels need.
+struct Image {
+  SIZEL size{};
+  ULONG format = BMF_1BPP;
+  bool topDown = true;
+  LONG stride = 0;
+  std::vector<uint8_t> memory;  // guard, rows, guard
+};
+
+Image RandomImage(std::mt19937& rng, ULONG format, LONG maxCx, LONG maxCy) {
+  Image im;
+  im.format = format;
+  // Mostly bitmaps of some size, a few of a row or a column.
+  LONG least = rng() % 8 == 0 ? 1 : 64;
+  im.size = {least + (LONG)(rng() % (ULONG)maxCx), std::min<LONG>(least, 4) + (LONG)(rng() % (ULONG)maxCy)};
+  im.topDown = rng() % 2 == 0;
+  LONG packed = (LONG)(((ULONG)im.size.cx * Bpp(format) + 7) / 8);
+  im.stride = packed + (LONG)(rng() % 9);
+  im.memory.resize(2 * kGuard + (size_t)im.stride * (size_t)im.size.cy);
+  // Mostly runs of a few values, as pictures are, with noise between.
+  uint8_t value = (uint8_t)rng();
+  for (uint8_t& b : im.memory) {
+    if (rng() % 6 == 0) value = (uint8_t)rng();
+    b = rng() % 5 == 0 ? (uint8_t)rng() : value;
+  }
+  return im;
+}
+
+// An engine bitmap over a copy of an image's memory.
+class Surface {
+ public:
+  explicit Surface(const Image& im) : memory_(im.memory) {
+    hsurf_ =
+        (HSURF)EngCreateBitmap(im.size, im.stride, im.format, im.topDown ? BMF_TOPDOWN : 0, memory_.data() + kGuard);
+    so_ = hsurf_ != nullptr ? EngLockSurface(hsurf_) : nullptr;
+  }
+  ~Surface() {
+    if (hsurf_ != nullptr) EngDeleteSurface(hsurf_);
+  }
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+  SURFOBJ* so() const { return so_; }
+  const std::vector<uint8_t>& memory() const { return memory_; }
+
+ private:
+  std::vector<uint8_t> memory_;
+  HSURF hsurf_ = nullptr;
+  SURFOBJ* so_ = nullptr;
+};
+
+enum class Call { BitBlt, CopyBits, StretchBlt, StretchBltROP, TransparentBlt, PlgBlt };
+
+struct Case {
+  Call call = Call::BitBlt;
+  Image dst, src;
+  bool withSource = true;
+  RECTL dest{}, from{};
+  POINTL at{};
+  ULONG rop3 = 0xCC;
+  ULONG mode = COLORONCOLOR;
+  ULONG brushColor = 0;
+  ULONG transColor = 0;
+  bool translate = false;  // an XLATEOBJ between the formats' palettes
+  int clip = 0;            // 0 none, 1 DC_RECT, 2 a region of rectangles
+  std::vector<RECTL> clipRects;
+};
+
+LONG Coordinate(std::mt19937& rng, LONG extent) {
+  // Mostly inside, sometimes off either edge.
+  if (rng() % 8 != 0) return (LONG)(rng() % (ULONG)extent);
+  return (LONG)(rng() % (ULONG)(extent + 80)) - 40;
+}
+
+Case RandomCase(std::mt19937& rng) {
+  Case c;
+  c.call = (Call)(rng() % 6);
+  // Most cases draw onto a 1-bit page, as print jobs do.
+  ULONG dstFormat = rng() % 3 != 0 ? BMF_1BPP : kFormats[rng() % 5];
+  c.dst = RandomImage(rng, dstFormat, 200, 12);
+  c.src = RandomImage(rng, rng() % 3 == 0 ? dstFormat : kFormats[rng() % 5], 200, 12);
+  c.rop3 = kRops[rng() % (sizeof(kRops) / sizeof(kRops[0]))];
+  c.withSource = ((c.rop3 >> 2) ^ c.rop3) & 0x33;
+  c.translate = rng() % 3 != 0;
+  c.brushColor = rng() % 2;
+  c.mode = BLACKONWHITE + rng() % 4;
+  // Destination: an offset of 0-63 dots and a width that ends anywhere.
+  LONG left = rng() % 4 == 0 ? Coordinate(rng, c.dst.size.cx) : (LONG)(rng() % 64);
+  LONG top = Coordinate(rng, c.dst.size.cy);
+  LONG w = (LONG)(rng() % 180) - (rng() % 16 == 0 ? 20 : 0);
+  LONG h = 1 + (LONG)(rng() % 14) - (rng() % 16 == 0 ? 6 : 0);
+  c.dest = {left, top, left + w, top + h};
+  c.at = {rng() % 4 == 0 ? Coordinate(rng, c.src.size.cx) : (LONG)(rng() % 64), Coordinate(rng, c.src.size.cy)};
+  // A stretch's source: the same size, an integer factor, or any size.
+  LONG sw = w, sh = h;
+  switch (rng() % 3) {
+    case 0:
+      break;
+    case 1:
+      sw = w / (1 + (LONG)(rng() % 3));
+      sh = h / (1 + (LONG)(rng() % 3));
+      break;
+    default:
+      sw = (LONG)(rng() % 120) + 1;
+      sh = (LONG)(rng() % 12) + 1;
+  }
+  c.from = {c.at.x, c.at.y, c.at.x + sw, c.at.y + sh};
+  if (rng() % 12 == 0) std::swap(c.from.left, c.from.right);  // mirrored
+  c.transColor = rng() % 2 ? 0 : (ULONG)rng() & 0xFFFFFF;
+  c.clip = (int)(rng() % 3);
+  for (int i = 0, n = c.clip == 1 ? 1 : 2 + (int)(rng() % 3); c.clip != 0 && i < n; ++i) {
+    // Rectangles about the destination, cutting into it.
+    LONG x = c.dest.left + (LONG)(rng() % 100) - 20, y = c.dest.top + (LONG)(rng() % 10) - 3;
+    c.clipRects.push_back({x, y, x + 1 + (LONG)(rng() % 120), y + 1 + (LONG)(rng() % 10)});
+  }
+  return c;
+}
+
+struct Outcome {
+  BOOL ok = FALSE;
+  DWORD error = 0;
+  std::vector<uint8_t> memory;
+};
+
+Outcome Draw(const Case& c, bool rows) {
+  QzHostSetRowBlits(rows ? TRUE : FALSE);
+  Surface dst(c.dst), src(c.src);
+  Outcome out;
+  if (dst.so() == nullptr || src.so() == nullptr) return out;
+  HPALETTE srcPal = nullptr, dstPal = nullptr;
+  XLATEOBJ* xlo = nullptr;
+  if (c.translate) {
+    // The formats' palettes: a gray ramp for 8 bits, black and white for 1.
+    auto palette = [](ULONG format) -> HPALETTE {
+      static ULONG mono[2] = {0x000000, 0xFFFFFF};
+      static ULONG vga[16] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0,
+                              0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+      static ULONG gray[256];
+      for (ULONG i = 0; i < 256; ++i) gray[i] = i * 0x010101;
+      switch (format) {
+        case BMF_1BPP:
+          return EngCreatePalette(PAL_INDEXED, 2, mono, 0, 0, 0);
+        case BMF_4BPP:
+          return EngCreatePalette(PAL_INDEXED, 16, vga, 0, 0, 0);
+        case BMF_8BPP:
+          return EngCreatePalette(PAL_INDEXED, 256, gray, 0, 0, 0);
+        default:
+          return EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
+      }
+    };
+    srcPal = palette(c.src.format);
+    dstPal = palette(c.dst.format);
+    xlo = QzHostCreateXlate(srcPal, dstPal);
+  }
+  CLIPOBJ* pco = nullptr;
+  if (c.clip == 1) pco = QzHostCreateClip(DC_RECT, c.clipRects.data(), 1);
+  if (c.clip == 2) pco = QzHostCreateRegionClip(c.clipRects.data(), (ULONG)c.clipRects.size());
+  BRUSHOBJ* brush = QzHostCreateSolidBrush(c.brushColor, c.brushColor ? 0xFFFFFF : 0);
+  RECTL dest = c.dest, from = c.from;
+  POINTL at = c.at, origin = {0, 0};
+  ROP4 rop4 = c.rop3 | (c.rop3 << 8);
+  SetLastError(0);
+  switch (c.call) {
+    case Call::BitBlt:
+      out.ok = EngBitBlt(dst.so(), c.withSource ? src.so() : nullptr, nullptr, pco, xlo, &dest, &at, nullptr, brush,
+                         &origin, rop4);
+      break;
+    case Call::CopyBits:
+      out.ok = EngCopyBits(dst.so(), src.so(), pco, xlo, &dest, &at);
+      break;
+    case Call::StretchBlt:
+      out.ok = EngStretchBlt(dst.so(), src.so(), nullptr, pco, xlo, nullptr, &origin, &dest, &from, nullptr, c.mode);
+      break;
+    case Call::StretchBltROP:
+      out.ok = EngStretchBltROP(dst.so(), c.withSource ? src.so() : nullptr, nullptr, pco, xlo, nullptr, &origin, &dest,
+                                &from, nullptr, c.mode, brush, rop4);
+      break;
+    case Call::TransparentBlt:
+      out.ok = EngTransparentBlt(dst.so(), src.so(), pco, xlo, &dest, &from, c.transColor, 0);
+      break;
+    case Call::PlgBlt: {
+      // An axis-aligned parallelogram, in whole or in sixteenths of a dot.
+      LONG unit = (c.rop3 & 1) ? 16 : 1;
+      POINTFIX corners[3] = {
+          {dest.left * 16, dest.top * unit}, {dest.right * 16, dest.top * unit}, {dest.left * 16, dest.bottom * unit}};
+      out.ok = EngPlgBlt(dst.so(), src.so(), nullptr, pco, xlo, nullptr, &origin, corners, &from, nullptr,
+                         c.mode == HALFTONE ? COLORONCOLOR : c.mode);
+      break;
+    }
+  }
+  out.error = GetLastError();
+  out.memory = dst.memory();
+  QzHostDeleteBrush(brush);
+  if (pco != nullptr) QzHostDeleteClip(pco);
+  if (xlo != nullptr) QzHostDeleteXlate(xlo);
+  if (srcPal != nullptr) EngDeletePalette(srcPal);
+  if (dstPal != nullptr) EngDeletePalette(dstPal);
+  return out;
+}
+
+TEST(RowBlits, DrawTheSamePictureAsThePerPixelPath) {
+  std::mt19937 rng(20261219);
+  int drawn = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const Case c = RandomCase(rng);
+    SCOPED_TRACE("case " + std::to_string(i) + " call " + std::to_string((int)c.call) + " dst " +
+                 std::to_string(Bpp(c.dst.format)) + " src " + std::to_string(Bpp(c.src.format)) + " rop " +
+                 std::to_string(c.rop3) + " mode " + std::to_string(c.mode));
+    const Outcome reference = Draw(c, false);
+    const Outcome rows = Draw(c, true);
+    ASSERT_EQ(rows.ok, reference.ok);
+    ASSERT_EQ(rows.error, reference.error);
+    ASSERT_EQ(rows.memory.size(), reference.memory.size());
+    size_t first = 0;
+    while (first < rows.memory.size() && rows.memory[first] == reference.memory[first]) ++first;
+    ASSERT_EQ(first, rows.memory.size()) << "first different byte " << first << " of " << rows.memory.size()
+                                         << " (guard " << kGuard << ")";
+    if (reference.memory != c.dst.memory) ++drawn;
+    for (size_t g = 0; g < kGuard; ++g) {
+      ASSERT_EQ(rows.memory[g], c.dst.memory[g]);
+      ASSERT_EQ(rows.memory[rows.memory.size() - 1 - g], c.dst.memory[c.dst.memory.size() - 1 - g]);
+    }
+  }
+  QzHostSetRowBlits(TRUE);
+  // A good share of the table must draw something, or it proves little.
+  EXPECT_GT(drawn, 1000);
+}
+
+}  // namespace
