@@ -272,8 +272,10 @@ QZHOST_API BOOL WINAPI QueryServiceStatus(SC_HANDLE hService, LPSERVICE_STATUS l
   if (!(h->access & SERVICE_QUERY_STATUS)) return Fail(ERROR_ACCESS_DENIED);
   std::lock_guard<std::recursive_mutex> lock(Lock());
   ServiceState s = Load(h->name);
+  ServiceState before = s;
   Advance(&s);
-  if (!Save(h->name, s)) return Fail(ERROR_WRITE_FAULT);
+  bool changed = s.state != before.state || s.remaining != before.remaining;
+  if (changed && !Save(h->name, s)) return Fail(ERROR_WRITE_FAULT);
   FillStatus(s, lpServiceStatus);
   return TRUE;
 }

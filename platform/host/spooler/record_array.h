@@ -59,7 +59,6 @@ BOOL DeliverRecords(Pack&& pack, LPBYTE buffer, DWORD size, LPDWORD pcbNeeded, L
   pack(nullptr, 0, &needed);
   *pcbNeeded = (DWORD)needed;
   if (buffer == nullptr || size < needed) return Fail(ERROR_INSUFFICIENT_BUFFER);
-  std::memset(buffer, 0, needed);
   *pcReturned = pack(buffer, size, &needed);
   return TRUE;
 }
