@@ -208,26 +208,12 @@ std::string ServiceStateDir() {
 }
 
 bool SpoolerServiceRunning() {
-  // A stat per spooler call; the state file is read only when it changed.
-  static std::mutex cacheLock;
-  static std::string cachedPath;
-  static struct timespec cachedTime {};
-  static off_t cachedSize = -1;
-  static bool cachedRunning = true;
+  // A root whose spooler never changed state has no state file: running. The
+  // file is read on every call, as another process may have changed it.
   std::string path = RootDir() + "/host/services/" + Utf16ToUtf8(FoldName(kSpooler)) + ".state";
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return true;  // never changed: running
-  std::lock_guard<std::mutex> guard(cacheLock);
-  if (path == cachedPath && st.st_mtim.tv_sec == cachedTime.tv_sec && st.st_mtim.tv_nsec == cachedTime.tv_nsec &&
-      st.st_size == cachedSize) {
-    return cachedRunning;
-  }
+  if (access(path.c_str(), F_OK) != 0) return true;
   std::lock_guard<std::recursive_mutex> lock(Lock());
-  cachedRunning = Load(kSpooler).state == SERVICE_RUNNING;
-  cachedPath = path;
-  cachedTime = st.st_mtim;
-  cachedSize = st.st_size;
-  return cachedRunning;
+  return Load(kSpooler).state == SERVICE_RUNNING;
 }
 
 }  // namespace qzhost::services
