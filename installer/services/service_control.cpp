@@ -21,6 +21,14 @@ constexpr char kSpoolerService[] = "spooler";
 
 ServiceHandle OpenManager() { return ServiceHandle(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS)); }
 
+// The spooler service and its present status; false with the failing call's error.
+bool OpenSpooler(ServiceHandle* manager, ServiceHandle* service, SERVICE_STATUS* status) {
+  *manager = OpenManager();
+  if (!*manager) return false;
+  service->reset(OpenServiceA(manager->get(), kSpoolerService, SERVICE_ALL_ACCESS));
+  return *service && QueryServiceStatus(service->get(), status);
+}
+
 // Sleeps for the status's wait hint and queries again until the state is
 // wanted; 0 when a query fails or the limit since start has passed.
 int PollForState(SC_HANDLE service, SERVICE_STATUS* status, DWORD wanted, DWORD start) {
@@ -40,12 +48,9 @@ int PollForState(SC_HANDLE service, SERVICE_STATUS* status, DWORD wanted, DWORD 
 
 int StopSpoolerService() {
   DWORD start = GetTickCount();
-  ServiceHandle manager = OpenManager();
-  if (!manager) return 0;
-  ServiceHandle service(OpenServiceA(manager.get(), kSpoolerService, SERVICE_ALL_ACCESS));
-  if (!service) return 0;
+  ServiceHandle manager, service;
   SERVICE_STATUS status{};
-  if (!QueryServiceStatus(service.get(), &status)) return 0;
+  if (!OpenSpooler(&manager, &service, &status)) return 0;
   if (status.dwCurrentState == SERVICE_STOPPED) return 1;
   if (!ControlService(service.get(), SERVICE_CONTROL_STOP, &status)) return 0;
   return PollForState(service.get(), &status, SERVICE_STOPPED, start);
@@ -53,12 +58,9 @@ int StopSpoolerService() {
 
 int StartSpoolerService() {
   DWORD start = GetTickCount();
-  ServiceHandle manager = OpenManager();
-  if (!manager) return 0;
-  ServiceHandle service(OpenServiceA(manager.get(), kSpoolerService, SERVICE_ALL_ACCESS));
-  if (!service) return 0;
+  ServiceHandle manager, service;
   SERVICE_STATUS status{};
-  if (!QueryServiceStatus(service.get(), &status)) return 0;
+  if (!OpenSpooler(&manager, &service, &status)) return 0;
   // A spooler on its way down cannot take a start request: let it stop first.
   if (status.dwCurrentState == SERVICE_STOP_PENDING && !PollForState(service.get(), &status, SERVICE_STOPPED, start)) {
     return 0;

@@ -92,30 +92,6 @@ int CString::ReverseFind(char c) const {
   return found;
 }
 
-CString& CString::MakeUpper() {
-  for (size_t i = 0; i < text_.size(); i += IsLeadAt(i) ? 2 : 1) {
-    if (!IsLeadAt(i)) text_[i] = UpperAscii(text_[i]);
-  }
-  return *this;
-}
-
-CString& CString::TrimRight() {
-  size_t keep = 0;
-  for (size_t i = 0; i < text_.size(); i += IsLeadAt(i) ? 2 : 1) {
-    bool blank = !IsLeadAt(i) && (text_[i] == ' ' || text_[i] == '\t' || text_[i] == '\r' || text_[i] == '\n');
-    if (!blank) keep = i + (IsLeadAt(i) ? 2 : 1);
-  }
-  text_.resize(keep);
-  return *this;
-}
-
-CString& CString::TrimLeft() {
-  size_t i = 0;
-  while (i < text_.size() && (text_[i] == ' ' || text_[i] == '\t' || text_[i] == '\r' || text_[i] == '\n')) ++i;
-  text_.erase(0, i);
-  return *this;
-}
-
 void CString::Format(const char* format, ...) {
   va_list args;
   va_start(args, format);

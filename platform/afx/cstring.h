@@ -64,11 +64,6 @@ class CString {
   int Find(const char* text, int start = 0) const;
   int ReverseFind(char c) const;
 
-  // Upper case of the ASCII letters; double-byte characters stay.
-  CString& MakeUpper();
-  CString& TrimRight();
-  CString& TrimLeft();
-
   void Format(const char* format, ...);
   void FormatV(const char* format, va_list args);
 

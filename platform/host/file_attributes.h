@@ -1,6 +1,6 @@
-// File attributes the host keeps beside the drive tree's own bits (not
-// exported): READONLY is the file's write permission, HIDDEN and SYSTEM an
-// extended attribute of the host file.
+// Shared by the file services (not exported): path mapping, and the file
+// attributes the host keeps beside the drive tree's own bits: READONLY is the file's write permission, HIDDEN and
+// SYSTEM an extended attribute of the host file.
 #pragma once
 
 #include "platform/base.h"
@@ -8,6 +8,10 @@
 #include <string>
 
 namespace qzhost {
+
+// Maps a Windows path of a file call; false with the call's error (NULL
+// path, a name Windows refuses, not a drive path).
+bool MapFilePathOrFail(LPCWSTR path, std::string* out);
 
 // HIDDEN | SYSTEM of the host file; 0 when it has none or the file system
 // keeps no extended attributes.

@@ -51,19 +51,6 @@ class FindObject : public HostObject {
   bool ClosableByCloseHandle() const override { return false; }
 };
 
-bool MapOrFail(LPCWSTR path, std::string* out) {
-  if (path == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
-  DWORD error = MapWindowsPath(path, out);
-  if (error != ERROR_SUCCESS) {
-    SetLastError(error);
-    return false;
-  }
-  return true;
-}
-
 bool HasWildcard(std::u16string_view path) { return path.find_first_of(u"*?") != std::u16string_view::npos; }
 
 HANDLE FindFirstImpl(LPCWSTR name, WIN32_FIND_DATAW* data) {
@@ -76,7 +63,7 @@ HANDLE FindFirstImpl(LPCWSTR name, WIN32_FIND_DATAW* data) {
     return INVALID_HANDLE_VALUE;
   }
   std::string path;
-  if (!MapOrFail(name, &path)) return INVALID_HANDLE_VALUE;
+  if (!MapFilePathOrFail(name, &path)) return INVALID_HANDLE_VALUE;
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
     SetLastError(errno == ENOENT ? ErrorOfMissing(path) : ErrorFromErrno(errno));
@@ -193,7 +180,7 @@ BOOL MoveFileExImpl(LPCWSTR from, LPCWSTR to, DWORD flags) {
     return MoveFileW(from, to);
   }
   std::string check;
-  if (!MapOrFail(from, &check) || (to != nullptr && !MapOrFail(to, &check))) return FALSE;
+  if (!MapFilePathOrFail(from, &check) || (to != nullptr && !MapFilePathOrFail(to, &check))) return FALSE;
   std::vector<std::u16string> entries = LoadPendingRenames();
   entries.emplace_back(std::u16string(u"\\??\\") + from);
   entries.emplace_back(to == nullptr ? std::u16string() : std::u16string(u"!\\??\\") + to);
@@ -212,6 +199,19 @@ std::u16string WithoutPrefix(std::u16string name) {
 }
 
 }  // namespace
+
+bool MapFilePathOrFail(LPCWSTR path, std::string* out) {
+  if (path == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  DWORD error = MapWindowsPath(path, out);
+  if (error != ERROR_SUCCESS) {
+    SetLastError(error);
+    return false;
+  }
+  return true;
+}
 
 DWORD ExtraAttributes(const std::string& hostPath) {
   char value[16] = {};
@@ -274,7 +274,7 @@ QZHOST_API BOOL WINAPI FindClose(HANDLE hFindFile) {
 
 QZHOST_API BOOL WINAPI SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
   std::string path;
-  return MapOrFail(lpFileName, &path) ? SetAttributesImpl(path, dwFileAttributes) : FALSE;
+  return MapFilePathOrFail(lpFileName, &path) ? SetAttributesImpl(path, dwFileAttributes) : FALSE;
 }
 
 QZHOST_API BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {

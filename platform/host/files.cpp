@@ -377,18 +377,7 @@ BOOL MoveFileImpl(const std::string& from, const std::string& to) {
 }
 
 // Maps a wide path, setting the last error when it cannot be mapped.
-bool MapOrFail(LPCWSTR path, std::string* out) {
-  if (path == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
-  DWORD error = MapWindowsPath(path, out);
-  if (error != ERROR_SUCCESS) {
-    SetLastError(error);
-    return false;
-  }
-  return true;
-}
+bool MapOrFail(LPCWSTR path, std::string* out) { return MapFilePathOrFail(path, out); }
 
 bool MapOrFailA(LPCSTR path, std::string* out) {
   if (path == nullptr) {

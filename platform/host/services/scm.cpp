@@ -155,11 +155,6 @@ struct ServiceHandle : HostObject {
   DWORD access = 0;
 };
 
-BOOL Fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
-}
-
 std::shared_ptr<ServiceHandle> ServiceFromHandle(SC_HANDLE h) {
   return LookupHandleAs<ServiceHandle>(reinterpret_cast<HANDLE>(h));
 }

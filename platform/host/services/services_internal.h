@@ -4,10 +4,17 @@
 
 #include "host_internal.h"
 #include "platform/base.h"
+#include "platform/kernel.h"
 
 #include <string>
 
 namespace qzhost::services {
+
+// Sets the error of a failing BOOL entry point.
+inline BOOL Fail(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
 
 // The virtual clock: whether it is on, and its time in milliseconds.
 bool VirtualClockOn();

@@ -61,11 +61,6 @@ Privilege* FindByLuid(const LUID& luid) {
   return nullptr;
 }
 
-BOOL Fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
-}
-
 BOOL LookupImpl(std::u16string_view system, std::u16string_view name, PLUID luid) {
   if (luid == nullptr) return Fail(ERROR_INVALID_PARAMETER);
   if (!system.empty()) return Fail(1722L /* RPC_S_SERVER_UNAVAILABLE */);

@@ -7,6 +7,7 @@
 #include "installer_fixture.h"
 #include "platform/host_modules.h"
 #include "platform/host_spooler.h"
+#include "platform/module.h"
 
 #include <string>
 #include <vector>
@@ -65,6 +66,27 @@ TEST_F(MonitorWrappersTest, MonitorsNeedTheirModuleInTheSystemDirectory) {
   SetLastError(0xdeadbeef);
   EXPECT_EQ(AddLanguageMonitor(kLanguageMonitor, "QZLMNT.DLL"), 0);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_PRINT_MONITOR_ALREADY_INSTALLED);  // which the install tolerates
+}
+
+TEST_F(MonitorWrappersTest, StandInsCarryThePackagesVersion) {
+  const struct {
+    const char* built;
+    const char16_t* name;
+  } modules[] = {{QZ_LMNT_PATH, u"QZLMNT.DLL"}, {QZ_PMCOM_PATH, u"QZPMCOM.DLL"}, {QZ_PMLAN_PATH, u"QZPMLAN.DLL"}};
+  for (const auto& m : modules) {
+    Install(m.built, m.name);
+    std::u16string path = std::u16string(u"C:\\Windows\\System32\\") + m.name;
+    DWORD handle = 0;
+    DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
+    ASSERT_GT(size, 0u);
+    std::vector<BYTE> block(size);
+    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, block.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), u"\\", reinterpret_cast<LPVOID*>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x000D0000u);  // 13.0
+    EXPECT_EQ(fixed->dwFileVersionLS, 0x0000001Eu);  // 0.30
+  }
 }
 
 TEST_F(MonitorWrappersTest, EnvironmentByProcessor) {
