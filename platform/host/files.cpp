@@ -1,5 +1,6 @@
 // Files on the host root's drive tree, with Windows' dispositions, sharing
 // rules and error codes.
+#include "file_attributes.h"
 #include "host_internal.h"
 #include "platform/kernel.h"
 
@@ -212,7 +213,8 @@ BOOL DeleteFileImpl(const std::string& path) {
     SetLastError(ErrorForPath(errno, path));
     return FALSE;
   }
-  if (S_ISDIR(st.st_mode)) {
+  // A read-only file is kept until its attribute is cleared.
+  if (S_ISDIR(st.st_mode) || !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
@@ -260,8 +262,8 @@ DWORD GetAttributesImpl(const std::string& path) {
     SetLastError(ErrorForPath(errno, path));
     return INVALID_FILE_ATTRIBUTES;
   }
-  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
-  DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
+  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY | ExtraAttributes(path);
+  DWORD attributes = FILE_ATTRIBUTE_ARCHIVE | ExtraAttributes(path);
   if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) attributes |= FILE_ATTRIBUTE_READONLY;
   return attributes;
 }
@@ -306,6 +308,12 @@ BOOL CopyFileImpl(const std::string& from, const std::string& to, BOOL failIfExi
     SetLastError(S_ISDIR(dst.st_mode) ? ERROR_ACCESS_DENIED : ERROR_SHARING_VIOLATION);
     return FALSE;
   }
+  // Windows does not overwrite a read-only, hidden or system file.
+  if (exists && ((GetAttributesImpl(to) & kProtectingAttributes) != 0)) {
+    close(in);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (out < 0) {
     int saved = errno;
@@ -338,6 +346,11 @@ BOOL CopyFileImpl(const std::string& from, const std::string& to, BOOL failIfExi
     SetLastError(saved == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
     return FALSE;
   }
+  // The copy keeps the source's last-write time and attributes, as on Windows.
+  struct timespec times[2] = {st.st_atim, st.st_mtim};
+  utimensat(AT_FDCWD, to.c_str(), times, 0);
+  chmod(to.c_str(), st.st_mode & 07777);
+  SetExtraAttributes(to, ExtraAttributes(from));
   return TRUE;
 }
 
@@ -364,18 +377,7 @@ BOOL MoveFileImpl(const std::string& from, const std::string& to) {
 }
 
 // Maps a wide path, setting the last error when it cannot be mapped.
-bool MapOrFail(LPCWSTR path, std::string* out) {
-  if (path == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
-  DWORD error = MapWindowsPath(path, out);
-  if (error != ERROR_SUCCESS) {
-    SetLastError(error);
-    return false;
-  }
-  return true;
-}
+bool MapOrFail(LPCWSTR path, std::string* out) { return MapFilePathOrFail(path, out); }
 
 bool MapOrFailA(LPCSTR path, std::string* out) {
   if (path == nullptr) {

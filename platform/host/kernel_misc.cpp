@@ -1,6 +1,7 @@
 // Last error, time, process identity, debug output and string lengths.
 #include "host_internal.h"
 #include "platform/kernel.h"
+#include "services/services_internal.h"
 
 #include <sys/syscall.h>
 #include <time.h>
@@ -13,6 +14,7 @@ namespace {
 thread_local DWORD lastError = ERROR_SUCCESS;
 
 ULONGLONG MonotonicMilliseconds() {
+  if (qzhost::services::VirtualClockOn()) return qzhost::services::VirtualClockNow();
   struct timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return (ULONGLONG)ts.tv_sec * 1000u + (ULONGLONG)ts.tv_nsec / 1000000u;
@@ -31,6 +33,10 @@ QZHOST_API DWORD WINAPI GetTickCount(void) { return (DWORD)MonotonicMilliseconds
 QZHOST_API ULONGLONG WINAPI GetTickCount64(void) { return MonotonicMilliseconds(); }
 
 QZHOST_API void WINAPI Sleep(DWORD dwMilliseconds) {
+  if (qzhost::services::VirtualClockOn() && dwMilliseconds != INFINITE) {
+    qzhost::services::VirtualClockAdvance(dwMilliseconds);
+    return;
+  }
   if (dwMilliseconds == INFINITE) {
     for (;;) pause();
   }

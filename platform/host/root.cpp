@@ -131,6 +131,8 @@ DWORD MapWindowsPath(const WCHAR* path, std::string* hostPath) {
   std::u16string p(path);
   // The long-path prefix names the same file.
   if (p.size() >= 4 && p[0] == '\\' && p[1] == '\\' && p[2] == '?' && p[3] == '\\') p.erase(0, 4);
+  // A path rooted without a drive is on the current drive, C: on this host.
+  if (!p.empty() && IsSeparator(p[0]) && (p.size() == 1 || !IsSeparator(p[1]))) p.insert(0, u"C:");
   if (p.size() < 2 || p[1] != ':') return ERROR_PATH_NOT_FOUND;
   WCHAR drive = p[0];
   if (drive >= 'A' && drive <= 'Z') drive = (WCHAR)(drive - 'A' + 'a');

@@ -11,6 +11,7 @@
 #include "platform/module.h"
 #include "platform/registry.h"
 #include "platform/spool.h"
+#include "services/services_internal.h"
 
 #include <cstdint>
 #include <cstring>
@@ -261,11 +262,21 @@ inline BOOL Fail(DWORD error) {
   return FALSE;
 }
 
+// What every spooler call meets first: a stopped spooler service answers
+// nothing, as the RPC server behind winspool is gone.
+inline DWORD SpoolerUnavailable() {
+  return qzhost::services::SpoolerServiceRunning() ? ERROR_SUCCESS : 1722L /* RPC_S_SERVER_UNAVAILABLE */;
+}
+
 // Runs an entry point's body under the lock; no exception leaves it. BOOL and
 // DWORD-result entry points report a failure through the last error.
 template <typename Result, typename Body>
 Result Guarded(Result failure, Body&& body) {
   try {
+    if (DWORD error = SpoolerUnavailable()) {
+      SetLastError(error);
+      return failure;
+    }
     std::lock_guard<std::recursive_mutex> lock(SpoolerLock());
     EnsureSpoolerInitialized();
     return body();
@@ -298,6 +309,7 @@ Result Unlocked(Result failure, Body&& body) {
 template <typename Body>
 DWORD GuardedStatus(Body&& body) {
   try {
+    if (DWORD error = SpoolerUnavailable()) return error;
     std::lock_guard<std::recursive_mutex> lock(SpoolerLock());
     EnsureSpoolerInitialized();
     return body();

@@ -36,6 +36,7 @@ TEST_F(RootTest, MapsDrivePaths) {
       {u"C:\\", "/c"},
       {u"\\\\?\\C:\\Windows", "/c/Windows"},
       {u"C:\\日本語\\ファイル", "/c/日本語/ファイル"},
+      {u"\\Setup\\QZ907R\\64DRV.INI", "/c/Setup/QZ907R/64DRV.INI"},  // the current drive
       {u"relative\\path", "<refused>"},
       {u"\\\\server\\share\\x", "<refused>"},
       {u"C:drive-relative", "<refused>"},

@@ -1,0 +1,88 @@
+// SetupAPI device functions: device information sets, opening a device by its
+// instance id, and its removal.
+//
+// On Windows this is the SDK's setupapi.h. On Linux these are our own
+// declarations with the x64 layouts, implemented by libqzhost over the device
+// entries of the host root (HKLM\SYSTEM\CurrentControlSet\Enum\<instance id>).
+#pragma once
+
+#include "platform/base.h"
+#include "platform/kernel.h"
+
+#ifdef _WIN32
+
+#include <setupapi.h>
+
+static_assert(sizeof(SP_DEVINFO_DATA) == 32, "x64 SP_DEVINFO_DATA");
+static_assert(sizeof(SP_REMOVEDEVICE_PARAMS) == 16, "x64 SP_REMOVEDEVICE_PARAMS");
+
+#else  // Linux host
+
+// SetupAPI's own error codes (APPLICATION_ERROR_MASK | ERROR_SEVERITY_ERROR | n).
+#define ERROR_NO_SUCH_DEVINST ((DWORD)0xE000020B)
+#define ERROR_INVALID_CLASS_INSTALLER ((DWORD)0xE000020D)
+#define ERROR_NO_ASSOCIATED_CLASS ((DWORD)0xE0000200)
+
+typedef PVOID HDEVINFO;
+typedef UINT DI_FUNCTION;
+
+#define DIGCF_DEFAULT 0x00000001
+#define DIGCF_PRESENT 0x00000002
+#define DIGCF_ALLCLASSES 0x00000004
+#define DIGCF_PROFILE 0x00000008
+#define DIGCF_DEVICEINTERFACE 0x00000010
+
+#define DIOD_INHERIT_CLASSDRVS 0x00000002
+#define DIOD_CANCEL_REMOVE 0x00000004
+
+#define DIF_REMOVE 0x00000005
+#define DI_REMOVEDEVICE_GLOBAL 0x00000001
+#define DI_REMOVEDEVICE_CONFIGSPECIFIC 0x00000002
+
+typedef struct _SP_DEVINFO_DATA {
+  DWORD cbSize;
+  GUID ClassGuid;
+  DWORD DevInst;
+  ULONG_PTR Reserved;
+} SP_DEVINFO_DATA, *PSP_DEVINFO_DATA;
+static_assert(sizeof(SP_DEVINFO_DATA) == 32);
+static_assert(offsetof(SP_DEVINFO_DATA, DevInst) == 20);
+
+typedef struct _SP_DEVINFO_LIST_DETAIL_DATA_A {
+  DWORD cbSize;
+  GUID ClassGuid;
+  HANDLE RemoteMachineHandle;
+  CHAR RemoteMachineName[263];
+} SP_DEVINFO_LIST_DETAIL_DATA_A, *PSP_DEVINFO_LIST_DETAIL_DATA_A;
+static_assert(offsetof(SP_DEVINFO_LIST_DETAIL_DATA_A, RemoteMachineHandle) == 24);
+
+typedef struct _SP_CLASSINSTALL_HEADER {
+  DWORD cbSize;
+  DI_FUNCTION InstallFunction;
+} SP_CLASSINSTALL_HEADER, *PSP_CLASSINSTALL_HEADER;
+
+typedef struct _SP_REMOVEDEVICE_PARAMS {
+  SP_CLASSINSTALL_HEADER ClassInstallHeader;
+  DWORD Scope;
+  DWORD HwProfile;
+} SP_REMOVEDEVICE_PARAMS, *PSP_REMOVEDEVICE_PARAMS;
+static_assert(sizeof(SP_REMOVEDEVICE_PARAMS) == 16);
+
+extern "C" {
+
+QZHOST_API HDEVINFO WINAPI SetupDiGetClassDevsA(const GUID* ClassGuid, PCSTR Enumerator, HWND hwndParent, DWORD Flags);
+QZHOST_API BOOL WINAPI SetupDiOpenDeviceInfoA(HDEVINFO DeviceInfoSet, PCSTR DeviceInstanceId, HWND hwndParent,
+                                              DWORD OpenFlags, PSP_DEVINFO_DATA DeviceInfoData);
+QZHOST_API BOOL WINAPI SetupDiGetDeviceInfoListDetailA(HDEVINFO DeviceInfoSet,
+                                                       PSP_DEVINFO_LIST_DETAIL_DATA_A DeviceInfoSetDetailData);
+QZHOST_API BOOL WINAPI SetupDiSetClassInstallParamsA(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData,
+                                                     PSP_CLASSINSTALL_HEADER ClassInstallParams,
+                                                     DWORD ClassInstallParamsSize);
+QZHOST_API BOOL WINAPI SetupDiCallClassInstaller(DI_FUNCTION InstallFunction, HDEVINFO DeviceInfoSet,
+                                                 PSP_DEVINFO_DATA DeviceInfoData);
+QZHOST_API BOOL WINAPI SetupDiRemoveDevice(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData);
+QZHOST_API BOOL WINAPI SetupDiDestroyDeviceInfoList(HDEVINFO DeviceInfoSet);
+
+}  // extern "C"
+
+#endif  // _WIN32
