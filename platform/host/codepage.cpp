@@ -53,6 +53,11 @@ struct Output {
   std::basic_string<Unit> units;
   std::vector<size_t> starts;
   void Begin() { starts.push_back(units.size()); }
+  // Room for a character per input unit, the common case.
+  void Reserve(size_t n) {
+    units.reserve(n);
+    starts.reserve(n);
+  }
 };
 
 template <class Unit>
@@ -144,6 +149,7 @@ int MultiByteToWideImpl(UINT codePage, DWORD flags, LPCCH src, int srcLen, LPWST
   const auto* s = reinterpret_cast<const unsigned char*>(src);
   bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
   Output<char16_t> out;
+  out.Reserve(len);
   bool ok = true;
   if (cp == CP_UTF8) {
     ok = qzhost::DecodeUtf8(std::string_view(src, len), strict, &out.units, &out.starts);
@@ -227,6 +233,7 @@ int WideToMultiByteImpl(UINT codePage, DWORD flags, LPCWCH src, int srcLen, LPST
   }
   bool bestFit = (flags & WC_NO_BEST_FIT_CHARS) == 0;
   Output<char> out;
+  out.Reserve(len);
   for (size_t i = 0; i < len; ++i) {
     char16_t c = src[i];
     out.Begin();
