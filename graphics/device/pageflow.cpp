@@ -15,8 +15,6 @@ namespace {
 
 constexpr int kOsWindows2000 = 103;
 constexpr uint32_t kBandSkipFlags = 0x04 | 0x08;
-constexpr int32_t kSurfaceKindBitmap = 1;
-constexpr int32_t kSurfaceKindDevice = 2;
 
 // GDI hands in the surface it made from our bitmap; the encoder may read it
 // only when it has exactly the geometry the band was laid out with.
@@ -40,8 +38,8 @@ void EraseBandSurface(SURFOBJ* pso) {
   if (!IsValidPdev(pdev) || pdev->BandCount < 1) return;
   const BandRecord& band = pdev->BandTable[pdev->CurrentBand];
   RECTL rect = {0, 0, band.BytesPerRow * 8, band.Height};
-  if (pdev->Job.ColorMode == 1) rect.right = band.BytesPerRow;
-  EngEraseSurface(pso, &rect, pdev->Job.ColorMode == 1 ? 255 : 1);
+  if (pdev->Job.ColorMode == kColorMode8Bpp) rect.right = band.BytesPerRow;
+  EngEraseSurface(pso, &rect, pdev->Job.ColorMode == kColorMode8Bpp ? 255 : 1);
 }
 
 BOOL IsNonRasterBand(PDEV* pdev) {

@@ -15,12 +15,10 @@ namespace {
 
 constexpr int kUnitTenthMm = 0;
 constexpr int kUnitDots = 2;
-constexpr int32_t kBandOrderTopFirst = 17;
 constexpr uint32_t kBandConfigFlags = 2;
 constexpr uint32_t kBandConfigForceBanding = 0x01;
-// Largest label the head prints, in 0.1 mm.
+// Widest label the head prints, in 0.1 mm.
 constexpr int32_t kMaxLabelWidthMm10 = 1040;
-constexpr int32_t kMaxLabelLengthMm10 = 3000;
 
 int32_t Dots(int32_t tenthMm, int32_t dpi) { return (tenthMm * dpi + 127) / 254; }
 
@@ -53,8 +51,6 @@ void ComputePaperRects(PDEV* pdev) {
   const int32_t xDpi = pdev->Job.XResolution, yDpi = pdev->Job.YResolution;
   PaperRects* r = &pdev->Paper;
   if (pdev->Job.Orientation == DMORIENT_PORTRAIT) {
-    r->PageWidthMm10 = W;
-    r->PageHeightMm10 = H;
     r->PrintableWidthMm10 = PW;
     r->PrintableHeightMm10 = PH;
     r->PageWidth = Dots(W, xDpi);
@@ -64,8 +60,6 @@ void ComputePaperRects(PDEV* pdev) {
     r->PrintableLeft = Dots(PL, xDpi);
     r->PrintableTop = Dots(PT, yDpi);
   } else {
-    r->PageWidthMm10 = H;
-    r->PageHeightMm10 = W;
     r->PrintableWidthMm10 = PH;
     r->PrintableHeightMm10 = PW;
     r->PageWidth = Dots(H, yDpi);
@@ -84,7 +78,6 @@ BOOL UpdatePaperState(PDEV* pdev, DriverSettings* settings, int phase) {
 
   const int32_t density = settings->Printer.HeadDensity;
   pdev->MaxLabelWidth = (density * kMaxLabelWidthMm10 + 127) / 254;
-  pdev->MaxLabelLength = (density * kMaxLabelLengthMm10 + 127) / 254;
 
   const DriverDevMode& dm = settings->DevMode;
   pdev->RotationCode = (dm.Orient != DMORIENT_PORTRAIT ? 1 : 0) + (dm.Flip != 0 ? 2 : 0);
@@ -119,7 +112,7 @@ int32_t AlignBandHeight(const PDEV* pdev, int32_t rows, int32_t bandCount) {
 }
 
 int32_t AlignBandStride(const PDEV* pdev, int32_t pixels) {
-  const int32_t bitsPerPixel = pdev->Job.ColorMode == 1 ? 8 : 1;
+  const int32_t bitsPerPixel = pdev->Job.ColorMode == kColorMode8Bpp ? 8 : 1;
   return BitsToBytesWidth(AlignBandWidth(pdev, pixels), bitsPerPixel);
 }
 
@@ -130,7 +123,6 @@ void InitBandConfig(PDEV* pdev) {
   config->MaxBandCount = 1;
   config->WidthUnit = 4;
   config->HeightUnit = 8;
-  config->BandOrder = kBandOrderTopFirst;
   config->Flags = kBandConfigFlags;
 }
 
@@ -168,11 +160,11 @@ void LayoutBands(PDEV* pdev, int32_t bandCount, SIZEL* size, int32_t* bytesPerRo
 // ---- Band surface ---------------------------------------------------------
 
 HSURF CreateSurfaceBitmap(PDEV* pdev, SIZEL size, int32_t bytesPerRow) {
-  if (pdev->Job.SurfaceKind != 1) return nullptr;
+  if (pdev->Job.SurfaceKind != kSurfaceKindBitmap) return nullptr;
   ULONG format;
-  if (pdev->Job.ColorMode == 0) {
+  if (pdev->Job.ColorMode == kColorMode1Bpp) {
     format = BMF_1BPP;
-  } else if (pdev->Job.ColorMode == 1) {
+  } else if (pdev->Job.ColorMode == kColorMode8Bpp) {
     format = BMF_8BPP;
   } else {
     return nullptr;
@@ -215,7 +207,6 @@ BOOL CreateBandSurface(PDEV* pdev) {
   bitmap->Width = size.cx;
   bitmap->Height = size.cy;
   bitmap->BytesPerRow = bytesPerRow;
-  bitmap->Height2 = size.cy;
   return TRUE;
 }
 

@@ -209,7 +209,7 @@ ULONG APIENTRY DrvDitherColor(DHPDEV dhpdev, ULONG iMode, ULONG rgb, ULONG* pul)
   }
   if (!IsKnownDitherType(pdev->DitherTypeA)) return DCR_SOLID;
   const uint32_t gray = GrayOfColor(rgb);
-  if (pdev->Job.ColorMode == 1) {
+  if (pdev->Job.ColorMode == kColorMode8Bpp) {
     pul[0] = gray;
     return DCR_DRIVER;
   }

@@ -47,7 +47,7 @@ bool BandLacksRaster(const PDEV* pdev) {
 }
 
 bool SkipAfterCapture(PDEV* pdev) {
-  if (pdev->Job.SurfaceKind == 2) return true;
+  if (pdev->Job.SurfaceKind == kSurfaceKindDevice) return true;
   if (pdev->BandCount < 1) return false;
   return (pdev->BandTable[pdev->CurrentBand].Flags & kBandSkipFlags) != 0;
 }

@@ -199,7 +199,8 @@ uint32_t TrimTrailingZeros(const uint8_t* row, uint32_t length) {
 void InvertBandBitmap(BandBitmap* bitmap) {
   if (bitmap == nullptr || bitmap->Bits == nullptr || bitmap->BytesPerRow <= 0 || bitmap->Height <= 0) return;
   // At 1 bit per pixel whole 32-bit words are inverted, as GDI lays the rows out.
-  const size_t bytes = bitmap->ColorMode == 0 ? (size_t)(bitmap->BytesPerRow / 4) * 4 : (size_t)bitmap->BytesPerRow;
+  const size_t bytes =
+      bitmap->ColorMode == kColorMode1Bpp ? (size_t)(bitmap->BytesPerRow / 4) * 4 : (size_t)bitmap->BytesPerRow;
   for (int32_t r = 0; r < bitmap->Height; ++r) {
     uint8_t* row = bitmap->Bits + (size_t)r * (size_t)bitmap->BytesPerRow;
     for (size_t i = 0; i < bytes; ++i) row[i] = (uint8_t)~row[i];
