@@ -69,7 +69,7 @@ BOOL SendBarcodeData(PDEV* pdev, const void* bytes, uint32_t length);
 // 510); the writer replaces it by the file's content.
 void SendBarcodeDataFile(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block, const WCHAR* name,
                          uint32_t byteLength);
-// "\x1bNP%03dB" with 74 + nameBytes; returns the header length.
+// ESC "NP%03dB" with 74 + nameBytes; returns the header length.
 int FormatFilePacketHeader(char* buffer, int nameBytes);
 
 // TRUE when the source bitmap is an embedded barcode (now sent) or follows

@@ -1,6 +1,7 @@
 // The barcode command of each kind: the printer command that precedes the
 // data, how the data length is written in front of the data, and how many data
 // bytes the kind takes.
+#include "graphics/output/append.h"
 #include "graphics/barcode/barcode.h"
 
 #include "settings/tables.h"
@@ -8,8 +9,6 @@
 
 #include <cstdarg>
 #include <cstring>
-
-#define ESC "\x1b"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // One barcode on the page: its position, serial numbering, the kind's command
 // and the data, sent inline or as a file the writer fills in.
+#include "graphics/output/append.h"
 #include "graphics/barcode/barcode.h"
 
 #include "graphics/output/packets.h"
@@ -8,8 +9,6 @@
 
 #include <cstdlib>
 #include <cstring>
-
-#define ESC "\x1b"
 
 namespace {
 
@@ -102,7 +101,7 @@ BOOL SendBarcodeData(PDEV* pdev, const void* bytes, uint32_t length) {
 }
 
 int FormatFilePacketHeader(char* buffer, int nameBytes) {
-  return FormatStringA(buffer, "\x1bNP%03d%c", (int)sizeof(FilePacketBlock) + nameBytes, kPacketFile);
+  return FormatStringA(buffer, ESC "NP%03d%c", (int)sizeof(FilePacketBlock) + nameBytes, kPacketFile);
 }
 
 void SendBarcodeDataFile(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block, const WCHAR* name,

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int kOsWindows2000 = 103;
-constexpr uint32_t kBandSkipFlags = 0x04 | 0x08;
 
 // GDI hands in the surface it made from our bitmap; the encoder may read it
 // only when it has exactly the geometry the band was laid out with.

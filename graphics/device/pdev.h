@@ -41,6 +41,8 @@ constexpr uint32_t kDriverFlagPackets = 0x02;
 constexpr uint32_t kDriverFlagOwnModule = 0x08;
 // A drawing-hook option that has no effect at 1 bit per pixel.
 constexpr uint32_t kDriverFlagHookOption = 0x10;
+// Keep the caller's stretch mode in DrvPlgBlt (this driver never sets it).
+constexpr uint32_t kDriverFlagKeepPlgMode = 0x20;
 constexpr uint32_t kDriverFlagKeepColorAdjust = 0x40;
 
 // Surface kinds and colour modes of JobSettings.
@@ -52,6 +54,8 @@ constexpr int32_t kColorMode8Bpp = 1;
 // Band flags.
 constexpr uint32_t kBandRaster = 0x01;
 constexpr uint32_t kBandDeviceText = 0x02;
+// Bands whose drawing is skipped (this driver never marks one).
+constexpr uint32_t kBandSkipFlags = 0x04 | 0x08;
 
 // The job's settings as the driver works with them (filled by InitJobSettings).
 struct JobSettings {

@@ -1,5 +1,6 @@
 // Job and page command blocks: job start, page start, page end, job end, and
 // the positioning that the image and text commands share.
+#include "graphics/output/append.h"
 #include "graphics/output/blocks.h"
 
 #include "graphics/output/packets.h"
@@ -10,8 +11,6 @@
 #include "settings/text.h"
 
 #include <cstring>
-
-#define ESC "\x1b"
 
 namespace {
 
@@ -24,16 +23,8 @@ constexpr int kMaxLabelWidthDots = 1248;
 constexpr int16_t kPrinterSetting = 255;
 constexpr int16_t kDefaultProtocol = 2;
 
-void Append(PDEV* pdev, const char* text, int length) {
-  if (length > 0) AppendOutput(pdev, text, (uint32_t)length);
-}
-
-void AppendText(PDEV* pdev, const char* text) { Append(pdev, text, (int)std::strlen(text)); }
-
 char SignOf(int v) { return v < 0 ? '-' : '+'; }
 int Magnitude(int v) { return v < 0 ? -v : v; }
-
-int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // CutNum counts labels per cut; below 1 it means a cut after every label.
 int EffectiveCutNum(const DriverSettings* settings) {
@@ -91,17 +82,17 @@ DWORD ReadStatusProtocol(const PDEV* pdev) {
 
 }  // namespace
 
-void BeginCommandBlock(PDEV* pdev) { AppendText(pdev, ESC "A"); }
+void BeginCommandBlock(PDEV* pdev) { AppendCommandText(pdev, ESC "A"); }
 
-void EndCommandBlock(PDEV* pdev) { AppendText(pdev, ESC "Z"); }
+void EndCommandBlock(PDEV* pdev) { AppendCommandText(pdev, ESC "Z"); }
 
 void SendStatusProtocolId(PDEV* pdev, DriverSettings* settings) {
   settings->DevMode.PRO = (int16_t)(ReadStatusProtocol(pdev) & 0xFFFF);
-  if (settings->DevMode.PRO != kDefaultProtocol) AppendText(pdev, ESC "ID*****");
+  if (settings->DevMode.PRO != kDefaultProtocol) AppendCommandText(pdev, ESC "ID*****");
 }
 
 void SendDoubleCutMode(PDEV* pdev, const DriverSettings* settings) {
-  AppendText(pdev, settings->DevMode.Double == 1 ? ESC "AS1" : ESC "AS2");
+  AppendCommandText(pdev, settings->DevMode.Double == 1 ? ESC "AS1" : ESC "AS2");
 }
 
 void SendSpeed(PDEV* pdev, const DriverSettings* settings) {
@@ -111,7 +102,7 @@ void SendSpeed(PDEV* pdev, const DriverSettings* settings) {
   GetChoiceCode(SpeedTable, speed, code);
   code[10] = 0;
   char command[24];
-  Append(pdev, command, FormatStringA(command, ESC "CS%s", code));
+  AppendCommand(pdev, command, FormatStringA(command, ESC "CS%s", code));
 }
 
 void SendDensity(PDEV* pdev, const DriverSettings* settings) {
@@ -126,14 +117,14 @@ void SendDensity(PDEV* pdev, const DriverSettings* settings) {
   GetNamedChoiceCode(nullptr, paper.PaperKind, range);
   GetChoiceCode(DarknessLevelTable, paper.Thickness2, level2);
   GetNamedChoiceCode(nullptr, paper.PaperKind2, range2);
-  const char command[] = {'\x1b', '#', 'E', level[0], range[0], level2[0], range2[0]};
-  Append(pdev, command, (int)sizeof command);
+  const char command[] = {ESC[0], '#', 'E', level[0], range[0], level2[0], range2[0]};
+  AppendCommand(pdev, command, (int)sizeof command);
 }
 
 void SendBaseOffsets(PDEV* pdev, const DriverSettings* settings) {
   const DriverDevMode& dm = settings->DevMode;
   char command[64];
-  Append(
+  AppendCommand(
       pdev, command,
       FormatStringA(command, ESC "A3V%c%03dH%c%03dV%c%03dH%c%03d", SignOf(dm.VerticalBase), Magnitude(dm.VerticalBase),
                     SignOf(dm.HorizonBase), Magnitude(dm.HorizonBase), SignOf(dm.VerticalBase2),
@@ -145,11 +136,14 @@ void SendPitchOffsets(PDEV* pdev, const DriverSettings* settings) {
   const int mecha = settings->Printer.Mecha;
   char command[32];
   if (mecha == 1) {
-    Append(pdev, command, FormatStringA(command, ESC "PO%d%c%02d", 2, SignOf(dm.TearOffset), Magnitude(dm.TearOffset)));
+    AppendCommand(pdev, command,
+                  FormatStringA(command, ESC "PO%d%c%02d", 2, SignOf(dm.TearOffset), Magnitude(dm.TearOffset)));
   } else if (mecha == 2 || mecha == 3) {
-    Append(pdev, command, FormatStringA(command, ESC "PO%d%c%02d", 0, SignOf(dm.CutOffset), Magnitude(dm.CutOffset)));
+    AppendCommand(pdev, command,
+                  FormatStringA(command, ESC "PO%d%c%02d", 0, SignOf(dm.CutOffset), Magnitude(dm.CutOffset)));
   }
-  Append(pdev, command, FormatStringA(command, ESC "PO3%c%02d", SignOf(dm.PitchOffset), Magnitude(dm.PitchOffset)));
+  AppendCommand(pdev, command,
+                FormatStringA(command, ESC "PO3%c%02d", SignOf(dm.PitchOffset), Magnitude(dm.PitchOffset)));
 }
 
 void SendLabelSize(PDEV* pdev, const DriverSettings* settings) {
@@ -164,13 +158,14 @@ void SendLabelSize(PDEV* pdev, const DriverSettings* settings) {
   int widthHi = (d * 1040 + 127) / 254;
   if (widthHi > kMaxLabelWidthDots) widthHi = kMaxLabelWidthDots;
   char command[32];
-  Append(pdev, command,
-         FormatStringA(command, ESC "A1%04d%04d", ClampInt(length, lo, lengthHi), ClampInt(width, lo, widthHi)));
+  AppendCommand(
+      pdev, command,
+      FormatStringA(command, ESC "A1%04d%04d", ClampToRange(length, lo, lengthHi), ClampToRange(width, lo, widthHi)));
 }
 
 void SendQuantity(PDEV* pdev) {
   char command[24];
-  Append(pdev, command, FormatStringA(command, ESC "Q%u", (unsigned)pdev->Job.CopyCount));
+  AppendCommand(pdev, command, FormatStringA(command, ESC "Q%u", (unsigned)pdev->Job.CopyCount));
 }
 
 void SendCutCommand(PDEV* pdev, const DriverSettings* settings) {
@@ -178,52 +173,52 @@ void SendCutCommand(PDEV* pdev, const DriverSettings* settings) {
   if (dm.ControlCut != 0) return;
   char command[24];
   if (dm.Cutting == 0) {
-    Append(pdev, command, FormatStringA(command, ESC "~%04d", 0));
+    AppendCommand(pdev, command, FormatStringA(command, ESC "~%04d", 0));
   } else if (pdev->Job.CopyCount == 1) {
     const int cut = pdev->CutCounter % (uint32_t)CutPeriod(settings) == 0 ? 1 : 0;
-    Append(pdev, command, FormatStringA(command, ESC "~%04d", cut));
+    AppendCommand(pdev, command, FormatStringA(command, ESC "~%04d", cut));
   } else {
-    Append(pdev, command, FormatStringA(command, ESC "CT%04d", CutPeriod(settings)));
+    AppendCommand(pdev, command, FormatStringA(command, ESC "CT%04d", CutPeriod(settings)));
   }
 }
 
-void SendKC1Command(PDEV* pdev) { AppendText(pdev, ESC "KC1"); }
+void SendKC1Command(PDEV* pdev) { AppendCommandText(pdev, ESC "KC1"); }
 
 void SendJobName(PDEV* pdev) {
   char name[kNameCutBytes + 1];
   ToCutName(pdev->DocumentName, kJobNameChars, name);
   char command[kNameCutBytes + 8];
-  Append(pdev, command, FormatStringA(command, ESC "WK%s", name));
+  AppendCommand(pdev, command, FormatStringA(command, ESC "WK%s", name));
 }
 
 void SendRotation(PDEV* pdev) {
   const DriverDevMode& dm = pdev->Settings.DevMode;
-  const char command[] = {'\x1b', '%', (char)('0' + (dm.Orient != 1 ? 1 : 0) + (dm.Flip != 0 ? 2 : 0))};
-  Append(pdev, command, (int)sizeof command);
+  const char command[] = {ESC[0], '%', (char)('0' + (dm.Orient != DMORIENT_PORTRAIT ? 1 : 0) + (dm.Flip != 0 ? 2 : 0))};
+  AppendCommand(pdev, command, (int)sizeof command);
 }
 
 void ResetRotation(PDEV* pdev) {
   const DriverDevMode& dm = pdev->Settings.DevMode;
-  if (dm.Orient == 2 || dm.Flip != 0) AppendText(pdev, ESC "%0");
+  if (dm.Orient == 2 || dm.Flip != 0) AppendCommandText(pdev, ESC "%0");
 }
 
 void SendOverlayRecall(PDEV* pdev, const DriverSettings* settings) {
   char command[24];
-  Append(pdev, command, FormatStringA(command, ESC "/%02d", (int)settings->DevMode.CallKey));
+  AppendCommand(pdev, command, FormatStringA(command, ESC "/%02d", (int)settings->DevMode.CallKey));
 }
 
 void SendOverlayStore(PDEV* pdev, const DriverSettings* settings) {
   char name[kNameCutBytes + 1];
   ToCutName(settings->DevMode.SaveComment, kOverlayNameChars, name);
   char command[kNameCutBytes + 24];
-  Append(pdev, command, FormatStringA(command, ESC "&%02d%s", (int)settings->DevMode.SaveKey, name));
+  AppendCommand(pdev, command, FormatStringA(command, ESC "&%02d%s", (int)settings->DevMode.SaveKey, name));
 }
 
-void SendRE0Command(PDEV* pdev) { AppendText(pdev, ESC "RE0"); }
+void SendRE0Command(PDEV* pdev) { AppendCommandText(pdev, ESC "RE0"); }
 
-void SendNCCommand(PDEV* pdev) { AppendText(pdev, ESC "NC"); }
+void SendNCCommand(PDEV* pdev) { AppendCommandText(pdev, ESC "NC"); }
 
-void SendTKCommand(PDEV* pdev) { AppendText(pdev, ESC "TK"); }
+void SendTKCommand(PDEV* pdev) { AppendCommandText(pdev, ESC "TK"); }
 
 BOOL SendJobStart(PDEV* pdev) {
   if (pdev->OverlayStore) return TRUE;

@@ -1,5 +1,6 @@
 // The raster image encoder: the page bitmap leaves as ESC "GB" commands, one
 // per run of byte columns with dots in a strip of up to 8 rows.
+#include "graphics/output/append.h"
 #include "graphics/output/encoder.h"
 
 #include "graphics/output/blocks.h"
@@ -164,10 +165,7 @@ uint32_t BuildImageCommand(PDEV* pdev, uint8_t* out, int32_t x, int32_t row, int
   char header[64];
   int length = FormatHorizontalPosition(header, px);
   length += FormatVerticalPosition(header + length, py);
-  length += FormatStringA(header + length,
-                          "\x1b"
-                          "GB%03d%03d",
-                          runBytes, (rows - 1) / kStripRows + 1);
+  length += FormatStringA(header + length, ESC "GB%03d%03d", runBytes, (rows - 1) / kStripRows + 1);
   std::memcpy(out, header, (size_t)length);
   uint8_t* at = out + length;
   const uint8_t* source = bitmap.Bits + (size_t)row * (size_t)bitmap.BytesPerRow + (size_t)(x / 8);

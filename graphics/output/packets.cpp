@@ -2,6 +2,8 @@
 // only caller of WritePrinter.
 #include "graphics/output/packets.h"
 
+#include "graphics/output/append.h"
+
 #include "graphics/device/surface.h"
 #include "platform/kernel.h"
 #include "platform/module.h"
@@ -166,7 +168,7 @@ BOOL WriteBlock(PDEV* pdev, const uint8_t* data, DWORD count) {
 int FormatPacketHeader(char* buffer, long payloadLength, char type) {
   char length[24];
   const int digits = FormatStringA(length, "%ld", payloadLength);
-  return FormatStringA(buffer, "\x1bNP%03d%c%s", digits, type, length);
+  return FormatStringA(buffer, ESC "NP%03d%c%s", digits, type, length);
 }
 
 int FormatDataPacketHeader(char* buffer, long payloadLength) {
@@ -174,7 +176,7 @@ int FormatDataPacketHeader(char* buffer, long payloadLength) {
 }
 
 int FormatMessagePacketHeader(char* buffer, int byteLength) {
-  return FormatStringA(buffer, "\x1bNP%03d%c", byteLength, kPacketMessage);
+  return FormatStringA(buffer, ESC "NP%03d%c", byteLength, kPacketMessage);
 }
 
 int BuildAutoPacketHeader(PDEV* pdev, const void* data, uint32_t length, char* out) {
@@ -248,7 +250,7 @@ BOOL WriteToSpooler(PDEV* pdev, const void* data, DWORD count, DWORD* written) {
     return ok;
   }
 
-  if (count >= kPacketFixedBytes && bytes[0] == 0x1B && bytes[1] == 'N' && bytes[2] == 'P') {
+  if (count >= kPacketFixedBytes && bytes[0] == ESC[0] && bytes[1] == 'N' && bytes[2] == 'P') {
     uint64_t digitCount = 0;
     const bool sized = ParseDigits(bytes + 3, 3, &digitCount);
     const char type = (char)bytes[6];

@@ -2,6 +2,7 @@
 // faces becomes a TextRun (face, direction, cell size, first position, each
 // character's advance and the text in the printer's code page) instead of
 // pixels. The printer draws it with its own fonts at page end.
+#include "graphics/output/append.h"
 #include "graphics/device/pdev.h"
 #include "graphics/text/runs.h"
 #include "platform/kernel.h"
@@ -22,28 +23,22 @@ constexpr int32_t kMinSlotCell = 16;
 constexpr int32_t kMaxSlotCell = 999;
 constexpr int kMaxCharacterBytes = 3;
 
-int32_t Clamp(int64_t v, int32_t low, int32_t high) {
-  if (v < low) return low;
-  if (v > high) return high;
-  return (int32_t)v;
-}
-
 // A surface position in the run's 16-bit fields; a far-off glyph is pinned to
 // the edge of the range instead of wrapping onto the page.
-int16_t Coordinate(LONG v) { return (int16_t)Clamp(v, INT16_MIN, INT16_MAX); }
+int16_t Coordinate(LONG v) { return (int16_t)ClampToRange(v, INT16_MIN, INT16_MAX); }
 
 // trunc(e x s) as a 32-bit value; a transform element that is not a number gives 0.
 int32_t ScaledElement(FLOATL e, double s) {
   const double v = std::trunc((double)e * s);
   if (!(v == v)) return 0;
-  return Clamp((int64_t)std::fmax(std::fmin(v, 2147483647.0), -2147483648.0), INT32_MIN, INT32_MAX);
+  return ClampToRange((int64_t)std::fmax(std::fmin(v, 2147483647.0), -2147483648.0), INT32_MIN, INT32_MAX);
 }
 
 // |e x em| rounded to the nearest dot.
 int32_t CellDots(FLOATL e, int32_t em) {
   const double v = std::fabs((double)e * em);
   if (!(v == v)) return 0;
-  return Clamp(std::llround(std::fmin(v, (double)kMaxCellDots)), 0, kMaxCellDots);
+  return ClampToRange(std::llround(std::fmin(v, (double)kMaxCellDots)), 0, kMaxCellDots);
 }
 
 uint16_t GlyphRotation(const XFORML& m, int32_t em) {
@@ -225,7 +220,8 @@ BOOL CaptureTextRuns(PDEV* pdev, ULONG count, const GLYPHPOS* glyphs, FONTOBJ* p
   const bool utf16 = (face.Class & kFaceFromFile) != 0;
   const UINT codePage = slot ? SlotCodePage(ifi->jWinCharSet) : (shiftJis ? kCodePageShiftJis : kCodePageLatin);
   int32_t charWidth = width;
-  if (metrics.H3 > 0) charWidth = Clamp(((int64_t)width * metrics.H4 + metrics.H3 - 1) / metrics.H3, 0, kMaxCellDots);
+  if (metrics.H3 > 0)
+    charWidth = ClampToRange(((int64_t)width * metrics.H4 + metrics.H3 - 1) / metrics.H3, 0, kMaxCellDots);
 
   TextRun store = {};
   TextRun* run = &store;
@@ -249,7 +245,8 @@ BOOL CaptureTextRuns(PDEV* pdev, ULONG count, const GLYPHPOS* glyphs, FONTOBJ* p
     // The previous character's advance is the distance to this one; the last
     // character stored keeps 0.
     if (length > 0) {
-      run->Advances[previousOffset] = (int16_t)Clamp(AdvanceTo(direction, previous, origin), INT16_MIN, INT16_MAX);
+      run->Advances[previousOffset] =
+          (int16_t)ClampToRange(AdvanceTo(direction, previous, origin), INT16_MIN, INT16_MAX);
     }
     if (length == 0) {
       run->StartX = Coordinate(cell.x);
@@ -276,8 +273,8 @@ BOOL CaptureTextRuns(PDEV* pdev, ULONG count, const GLYPHPOS* glyphs, FONTOBJ* p
     if (slot) {
       run->Simulation = (uint16_t)(((pfo->flFontType & FO_SIM_BOLD) ? kRunSimBold : 0) |
                                    ((pfo->flFontType & FO_SIM_ITALIC) ? kRunSimItalic : 0));
-      charWidth = Clamp(charWidth, kMinSlotCell, kMaxSlotCell);
-      height = Clamp(height, kMinSlotCell, kMaxSlotCell);
+      charWidth = ClampToRange(charWidth, kMinSlotCell, kMaxSlotCell);
+      height = ClampToRange(height, kMinSlotCell, kMaxSlotCell);
     }
     run->CharWidth = (uint16_t)charWidth;
     run->CharHeight = (uint16_t)height;

@@ -1,6 +1,7 @@
 // The text writer: at page end every captured run is sent in the printer's own
 // fonts, ahead of the page image. Runs of printer fonts without decoration go
 // out in segments of equal spacing, decorated and numbered runs as one command.
+#include "graphics/output/append.h"
 #include "graphics/text/commands.h"
 
 #include "graphics/barcode/barcode.h"
@@ -12,8 +13,6 @@
 #include <cstring>
 #include <new>
 
-#define ESC "\x1b"
-
 namespace {
 
 constexpr int kMaxMagnification = 12;
@@ -24,8 +23,6 @@ constexpr int kMaxSegmentSpacing = 99;
 constexpr size_t kSelectBufferBytes = 64 + 2 * kRunTextBytes;
 constexpr uint8_t kLogoGlyph[2] = {0x82, 0x6B};
 
-int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
 // Rounded-up a * b / c for a positive c.
 int32_t ScaleUp(int32_t a, int32_t b, int32_t c) {
   const int64_t p = (int64_t)a * b;
@@ -35,10 +32,6 @@ int32_t ScaleUp(int32_t a, int32_t b, int32_t c) {
 int NormalizeAngle(int r) {
   r %= 3600;
   return r < 0 ? r + 3600 : r;
-}
-
-void Append(PDEV* pdev, const char* text, int length) {
-  if (length > 0) AppendOutput(pdev, text, (uint32_t)length);
 }
 
 bool IsDeviceClass(uint16_t cls) { return (cls & (kFaceBuiltin | kFaceDownload)) != 0; }
@@ -136,8 +129,8 @@ bool MakeRunParams(const TextRun* run, const TextFace* face, RunParams* p) {
         p->J = ((int)run->CharWidth - 1) / Width4(face);
         p->I = ((int)run->CharHeight - 1) / Height3(face);
       }
-      p->J = ClampInt(p->J, 1, kMaxMagnification);
-      p->I = ClampInt(p->I, 1, kMaxMagnification);
+      p->J = ClampToRange(p->J, 1, kMaxMagnification);
+      p->I = ClampToRange(p->I, 1, kMaxMagnification);
       const int h3 = face->Metrics.H3;
       const int h4 = face->Metrics.H4;
       p->V = IsVerticalFace(face) ? h4 * p->I : h4 * p->J;
@@ -147,8 +140,8 @@ bool MakeRunParams(const TextRun* run, const TextFace* face, RunParams* p) {
     case kFaceOutline:
       p->V = face->HasOptions ? face->Options.SizeX : run->CharWidth;
       p->U = face->HasOptions ? face->Options.SizeY : run->CharHeight;
-      p->V = ClampInt(p->V, 27, 550);
-      p->U = ClampInt(p->U, 50, 999);
+      p->V = ClampToRange(p->V, 27, 550);
+      p->U = ClampToRange(p->U, 50, 999);
       return true;
     case kFaceTrueType:
       p->V = run->CharWidth;
@@ -414,7 +407,7 @@ void EmitCharacterRun(PDEV* pdev, const TextRun* run) {
     for (uint32_t i = 0; i < RunLength(run);) {
       const RunChar ch = CharAt(run, face, i);
       SendPosition(pdev, x, y, run->GlyphRotation, run->CharWidth, run->CharHeight, FALSE, face->Record.Class, FALSE);
-      Append(pdev, command, length);
+      AppendCommand(pdev, command, length);
       AdvancePosition(&x, &y, ch.Advance, run->Direction);
       i += ch.Bytes;
     }
@@ -424,21 +417,21 @@ void EmitCharacterRun(PDEV* pdev, const TextRun* run) {
 
 void SendEnlargement(PDEV* pdev, int across, int height) {
   char command[16];
-  Append(pdev, command,
-         FormatStringA(command, ESC "L%02d%02d", ClampInt(across, 1, kMaxMagnification),
-                       ClampInt(height, 1, kMaxMagnification)));
+  AppendCommand(pdev, command,
+                FormatStringA(command, ESC "L%02d%02d", ClampToRange(across, 1, kMaxMagnification),
+                              ClampToRange(height, 1, kMaxMagnification)));
 }
 
-void SendProportionalPitch(PDEV* pdev, int pitch) { Append(pdev, pitch == 2 ? ESC "PS" : ESC "PR", 3); }
+void SendProportionalPitch(PDEV* pdev, int pitch) { AppendCommand(pdev, pitch == 2 ? ESC "PS" : ESC "PR", 3); }
 
-void SendProportionalOn(PDEV* pdev) { Append(pdev, ESC "PS", 3); }
+void SendProportionalOn(PDEV* pdev) { AppendCommand(pdev, ESC "PS", 3); }
 
 void SendOutlineStyle(PDEV* pdev, int pitch, int width, int height, int style) {
   if (style < 0 || style > 9) return;
   char command[32];
-  Append(pdev, command,
-         FormatStringA(command, ESC "$%c,%d,%d,%d", pitch == 2 ? 'A' : 'B', ClampInt(width * 999 / 550, 50, 999),
-                       ClampInt(height, 50, 999), style));
+  AppendCommand(pdev, command,
+                FormatStringA(command, ESC "$%c,%d,%d,%d", pitch == 2 ? 'A' : 'B',
+                              ClampToRange(width * 999 / 550, 50, 999), ClampToRange(height, 50, 999), style));
 }
 
 void SendSerialNumber(PDEV* pdev, const SerialNumberRecord* serial) {
@@ -447,14 +440,14 @@ void SendSerialNumber(PDEV* pdev, const SerialNumberRecord* serial) {
   if (magnitude < 1 || magnitude > 9999) return;
   if (serial->ActivateData < 1 || serial->ActivateData > 99 || serial->NegativeData > 99) return;
   char command[48];
-  Append(pdev, command,
-         FormatStringA(command, ESC "F%04d%c%04d,%02d,%02d,%1d", serial->PrintNum, step < 0 ? '-' : '+', magnitude,
-                       serial->ActivateData, serial->NegativeData, serial->Mode));
+  AppendCommand(pdev, command,
+                FormatStringA(command, ESC "F%04d%c%04d,%02d,%02d,%1d", serial->PrintNum, step < 0 ? '-' : '+',
+                              magnitude, serial->ActivateData, serial->NegativeData, serial->Mode));
 }
 
 void SendPitch(PDEV* pdev, int dots) {
   char command[16];
-  Append(pdev, command, FormatStringA(command, ESC "P%d", dots));
+  AppendCommand(pdev, command, FormatStringA(command, ESC "P%d", dots));
 }
 
 void SendRotationCode(PDEV* pdev, int rotation) {
@@ -472,19 +465,19 @@ void SendRotationCode(PDEV* pdev, int rotation) {
     default:
       break;
   }
-  const char command[3] = {'\x1b', '%', digit};
-  Append(pdev, command, 3);
+  const char command[3] = {ESC[0], '%', digit};
+  AppendCommand(pdev, command, 3);
 }
 
 void SendPositionCommands(PDEV* pdev, int32_t x, int32_t y) {
   char command[32];
-  Append(pdev, command, FormatStringA(command, ESC "H%d", (x < 0 ? 0 : x) + 1));
-  Append(pdev, command, FormatStringA(command, ESC "V%d", (y < 0 ? 0 : y) + 1));
+  AppendCommand(pdev, command, FormatStringA(command, ESC "H%d", (x < 0 ? 0 : x) + 1));
+  AppendCommand(pdev, command, FormatStringA(command, ESC "V%d", (y < 0 ? 0 : y) + 1));
 }
 
 void SendCharacterSpacing(PDEV* pdev, int width, int height) {
   char command[32];
-  Append(pdev, command, FormatStringA(command, ESC "(%d,%d", width, height));
+  AppendCommand(pdev, command, FormatStringA(command, ESC "(%d,%d", width, height));
 }
 
 void SendFontSelect(PDEV* pdev, const FaceRecord* face, BOOL verticalCode, int smoothing, int bold, const uint8_t* text,
@@ -514,7 +507,7 @@ void SendFontSelect(PDEV* pdev, const FaceRecord* face, BOOL verticalCode, int s
     n += FormatStringA(command + n, "%04d,", (int)length);
   }
   std::memcpy(command + n, text, length);
-  Append(pdev, command, n + (int)length);
+  AppendCommand(pdev, command, n + (int)length);
   delete[] command;
 }
 
