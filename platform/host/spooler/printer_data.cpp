@@ -17,6 +17,7 @@ extern "C" {
 
 QZHOST_API DWORD WINAPI GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
                                         LPDWORD pcbNeeded) {
+  QZHOST_TRACE("%p %s", hPrinter, qzhost::TraceText(pValueName).c_str());
   return GuardedStatus([&]() -> DWORD {
     PrinterHandle* h = FindHandle(hPrinter);
     if (h == nullptr) return ERROR_INVALID_HANDLE;
@@ -45,6 +46,8 @@ QZHOST_API DWORD WINAPI GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPDW
 }
 
 QZHOST_API DWORD WINAPI SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pData, DWORD cbData) {
+  QZHOST_TRACE("%p %s type %lu, %lu bytes", hPrinter, qzhost::TraceText(pValueName).c_str(), (unsigned long)Type,
+               (unsigned long)cbData);
   return GuardedStatus([&]() -> DWORD {
     PrinterHandle* h = FindHandle(hPrinter);
     if (h == nullptr) return ERROR_INVALID_HANDLE;
