@@ -194,19 +194,19 @@ BOOL ReadStoredFontCount(HANDLE hPrinter, LPCWSTR name, uint8_t out[6]) {
   return TRUE;
 }
 
-BOOL ReadStoredFontData(HANDLE hPrinter, LPCWSTR name, StoredFontRecord* out, int d) {
+BOOL ReadStoredFontData(HANDLE hPrinter, LPCWSTR name, StoredFontRecord* out, int fontNumber) {
   if (out == nullptr) return TRUE;
   WCHAR valueName[32];
-  StoredFontValueName(valueName, 32, WSTR("FONT%d_DATA"), d, 0);
+  StoredFontValueName(valueName, 32, WSTR("FONT%d_DATA"), fontNumber, 0);
   DWORD stored = 0;
   ReadPrinterData(hPrinter, name, valueName, out, sizeof(*out), &stored);
   return TRUE;
 }
 
-int ReadStoredFontCodes(HANDLE hPrinter, LPCWSTR name, StoredFontCode* records, int total, int d) {
+int ReadStoredFontCodes(HANDLE hPrinter, LPCWSTR name, StoredFontCode* records, int total, int fontNumber) {
   if (records == nullptr || total <= 0) return 0;
   WCHAR valueName[32];
-  StoredFontValueName(valueName, 32, WSTR("FONT%d_CODE_NUM"), d, 0);
+  StoredFontValueName(valueName, 32, WSTR("FONT%d_CODE_NUM"), fontNumber, 0);
   // The settings backup file restores a count below 256 as one byte.
   int16_t chunks = 0;
   DWORD stored = 0;
@@ -217,7 +217,7 @@ int ReadStoredFontCodes(HANDLE hPrinter, LPCWSTR name, StoredFontCode* records, 
   int remaining = total;
   for (int i = 1; i <= chunks; ++i) {
     const int n = remaining < kStoredFontCodesPerChunk ? remaining : kStoredFontCodesPerChunk;
-    StoredFontValueName(valueName, 32, WSTR("FONT%d_CODE%02d"), d, i);
+    StoredFontValueName(valueName, 32, WSTR("FONT%d_CODE%02d"), fontNumber, i);
     const DWORD size = (DWORD)n * (DWORD)sizeof(StoredFontCode);
     // Only the records a chunk really delivered count: the font directory
     // compares this sum with the font's code count to reject broken fonts.

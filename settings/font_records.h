@@ -16,5 +16,5 @@ void FillDefaultTrueTypeFonts(FontRecord slots[2]);
 void ResetTrueTypeFontOptions(FontRecord* record);
 BOOL WriteTrueTypeFontSlots(HANDLE hPrinter, LPCWSTR name, const FontRecord slots[2]);
 BOOL ReadStoredFontCount(HANDLE hPrinter, LPCWSTR name, uint8_t out[6]);
-BOOL ReadStoredFontData(HANDLE hPrinter, LPCWSTR name, StoredFontRecord* out, int d);
-int ReadStoredFontCodes(HANDLE hPrinter, LPCWSTR name, StoredFontCode* records, int total, int d);
+BOOL ReadStoredFontData(HANDLE hPrinter, LPCWSTR name, StoredFontRecord* out, int fontNumber);
+int ReadStoredFontCodes(HANDLE hPrinter, LPCWSTR name, StoredFontCode* records, int total, int fontNumber);

@@ -120,7 +120,7 @@ BOOL GetDriverInfo3Item(HANDLE hPrinter, void* buffer, DWORD size, int selector)
 
 }  // namespace
 
-BOOL ReadPrinterData(HANDLE hPrinter, LPCWSTR ignored, LPCWSTR valueName, void* buffer, DWORD size, DWORD* needed) {
+BOOL ReadPrinterData(HANDLE hPrinter, LPCWSTR printerName, LPCWSTR valueName, void* buffer, DWORD size, DWORD* needed) {
   DWORD type = 0;
   DWORD stored = 0;
   DWORD status =
@@ -130,7 +130,7 @@ BOOL ReadPrinterData(HANDLE hPrinter, LPCWSTR ignored, LPCWSTR valueName, void* 
 }
 
 // The graphics driver stores only binary values, whatever type is passed.
-BOOL SetPrinterDataBinary(HANDLE hPrinter, LPCWSTR ignored, LPCWSTR valueName, DWORD type, const void* data,
+BOOL SetPrinterDataBinary(HANDLE hPrinter, LPCWSTR printerName, LPCWSTR valueName, DWORD type, const void* data,
                           DWORD size) {
   DWORD status = SetPrinterDataW(hPrinter, const_cast<LPWSTR>(valueName), REG_BINARY,
                                  static_cast<LPBYTE>(const_cast<void*>(data)), size);
@@ -163,7 +163,7 @@ BOOL GetDriverVersionDirectory(WCHAR* buffer, DWORD size) {
   return TRUE;
 }
 
-BOOL GetPrinterItem(HANDLE hPrinter, LPCWSTR ignored, void* buffer, DWORD size, int selector) {
+BOOL GetPrinterItem(HANDLE hPrinter, LPCWSTR printerName, void* buffer, DWORD size, int selector) {
   if (buffer == nullptr) return FALSE;
   memset(buffer, 0, size);
   switch (selector) {

@@ -20,10 +20,12 @@ constexpr int kItemDriverVersionDirectory100 = 100;
 constexpr int kItemHelpFile = 110;
 constexpr int kItemDataFile = 111;
 
-BOOL ReadPrinterData(HANDLE hPrinter, LPCWSTR ignored, LPCWSTR valueName, void* buffer, DWORD size, DWORD* needed);
-BOOL SetPrinterDataBinary(HANDLE hPrinter, LPCWSTR ignored, LPCWSTR valueName, DWORD type, const void* data,
+// The printer handle names the printer; printerName, which callers pass
+// along, is not read.
+BOOL ReadPrinterData(HANDLE hPrinter, LPCWSTR printerName, LPCWSTR valueName, void* buffer, DWORD size, DWORD* needed);
+BOOL SetPrinterDataBinary(HANDLE hPrinter, LPCWSTR printerName, LPCWSTR valueName, DWORD type, const void* data,
                           DWORD size);
-BOOL GetPrinterItem(HANDLE hPrinter, LPCWSTR ignored, void* buffer, DWORD size, int selector);
+BOOL GetPrinterItem(HANDLE hPrinter, LPCWSTR printerName, void* buffer, DWORD size, int selector);
 BOOL GetDriverDirectory(WCHAR* buffer, DWORD size);
 BOOL GetDriverVersionDirectory(WCHAR* buffer, DWORD size);
 BOOL GetJobDocumentName(HANDLE hPrinter, LPCWSTR ignored, DWORD jobId, WCHAR* out);

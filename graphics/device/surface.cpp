@@ -94,11 +94,11 @@ BOOL UpdatePaperState(PDEV* pdev, DriverSettings* settings, int phase) {
 
 // ---- Bands ----------------------------------------------------------------
 
-int32_t RoundUpToMultiple(int32_t v, int32_t n, int32_t u) {
-  if (n < 1) n = 1;
-  if (u < 1) u = 1;
-  int32_t part = (v + n - 1) / n;
-  return (part + u - 1) / u * u;
+int32_t RoundUpToMultiple(int32_t value, int32_t parts, int32_t unit) {
+  if (parts < 1) parts = 1;
+  if (unit < 1) unit = 1;
+  int32_t part = (value + parts - 1) / parts;
+  return (part + unit - 1) / unit * unit;
 }
 
 int32_t BitsToBytesWidth(int32_t pixels, int32_t bitsPerPixel) { return (pixels * bitsPerPixel + 7) / 8; }

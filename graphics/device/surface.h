@@ -21,7 +21,7 @@ constexpr uint32_t kPacketScratchBytes = 262144;
 BOOL UpdatePaperState(PDEV* pdev, DriverSettings* settings, int phase);
 void ComputePaperRects(PDEV* pdev);
 void InitBandConfig(PDEV* pdev);
-int32_t RoundUpToMultiple(int32_t v, int32_t n, int32_t u);
+int32_t RoundUpToMultiple(int32_t value, int32_t parts, int32_t unit);
 int32_t AlignBandWidth(const PDEV* pdev, int32_t pixels);
 int32_t AlignBandHeight(const PDEV* pdev, int32_t rows, int32_t bandCount);
 int32_t AlignBandStride(const PDEV* pdev, int32_t pixels);

@@ -241,7 +241,8 @@ const FaceRecord* FindDecorationTemplate(const FontManager* fm, const FontRecord
         // Sized faces match only the size the font asks for.
         FaceMetrics metrics;
         MakeFaceMetrics(&metrics, row->FaceId, fm->HeadDensity);
-        if (!hasSize || sizeWidth < metrics.H3 || sizeWidth > metrics.H3 + 1 || sizeHeight != metrics.H5) continue;
+        if (!hasSize || sizeWidth < metrics.Height || sizeWidth > metrics.Height + 1 || sizeHeight != metrics.MaxWidth)
+          continue;
       }
       return row;
     }
@@ -340,7 +341,7 @@ bool AddDownloadFont(FontManager* fm, EntryWriter* w, int d, bool* added) {
   StoredFontRecord record;
   if (!ReadDownloadFontRecord(fm, d, &record)) return true;
   const uint32_t n = record.CodeCount;
-  if (n > kMaxDownloadCodes || (int16_t)record.Word54 <= 0) return true;
+  if (n > kMaxDownloadCodes || (int16_t)record.Height <= 0) return true;
 
   StoredFontCode* stored = nullptr;
   CodeListEntry* codes = nullptr;
@@ -380,10 +381,10 @@ bool AddDownloadFont(FontManager* fm, EntryWriter* w, int d, bool* added) {
   metrics.CharSet = record.CharSet;
   metrics.Italic = record.Italic;
   metrics.Weight = record.Weight;
-  metrics.H2 = (int16_t)record.Word82;
-  metrics.H3 = (int16_t)record.Word54;
-  metrics.H4 = (int16_t)record.Word80;
-  metrics.H5 = (int16_t)record.Word52;
+  metrics.Ascent = (int16_t)record.Ascent;
+  metrics.Height = (int16_t)record.Height;
+  metrics.AverageWidth = (int16_t)record.AverageWidth;
+  metrics.MaxWidth = (int16_t)record.MaxWidth;
   metrics.FirstChar = record.FirstChar;
   metrics.LastChar = record.LastChar;
 
@@ -609,13 +610,13 @@ BOOL GetFaceSerialRecord(const FontManager* fm, SerialNumberRecord* out, uint16_
   return CopySubRecord(fm, out, faceIndex, offsetof(FaceRecord, SerialOffset));
 }
 
-BOOL GetFaceCodePointer(const FontManager* fm, CodeListEntry* out, uint16_t faceIndex, uint32_t i) {
+BOOL GetFaceCodePointer(const FontManager* fm, CodeListEntry* out, uint16_t faceIndex, uint32_t codeIndex) {
   const uint8_t* entry = FindFaceEntry(fm, faceIndex);
   if (entry == nullptr || out == nullptr) return FALSE;
   FaceRecord face;
   memcpy(&face, entry, sizeof(face));
-  if (face.CodeListOffset == 0 || i >= face.CodeCount) return FALSE;
-  const uint64_t offset = face.CodeListOffset + (uint64_t)i * sizeof(CodeListEntry);
+  if (face.CodeListOffset == 0 || codeIndex >= face.CodeCount) return FALSE;
+  const uint64_t offset = face.CodeListOffset + (uint64_t)codeIndex * sizeof(CodeListEntry);
   if (offset > face.EntrySize || face.EntrySize - offset < sizeof(CodeListEntry)) return FALSE;
   memcpy(out, entry + offset, sizeof(*out));
   return TRUE;

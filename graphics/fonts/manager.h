@@ -88,11 +88,11 @@ struct FaceMetrics {
   uint16_t Weight;
   uint8_t Italic;
   uint8_t Reserved11;
-  int16_t H1;  // leading
-  int16_t H2;  // ascent
-  int16_t H3;  // height
-  int16_t H4;  // average width
-  int16_t H5;  // maximum width
+  int16_t Leading;       // h1
+  int16_t Ascent;        // h2
+  int16_t Height;        // h3
+  int16_t AverageWidth;  // h4
+  int16_t MaxWidth;      // h5
   uint8_t FirstChar;
   uint8_t LastChar;
   int16_t DoubleByte;
@@ -102,7 +102,7 @@ static_assert(offsetof(FaceMetrics, Pitch) == 4);
 static_assert(offsetof(FaceMetrics, CharSet) == 6);
 static_assert(offsetof(FaceMetrics, Weight) == 8);
 static_assert(offsetof(FaceMetrics, Italic) == 10);
-static_assert(offsetof(FaceMetrics, H1) == 12);
+static_assert(offsetof(FaceMetrics, Leading) == 12);
 static_assert(offsetof(FaceMetrics, FirstChar) == 22);
 static_assert(offsetof(FaceMetrics, DoubleByte) == 24);
 
@@ -239,7 +239,7 @@ BOOL GetFaceWidths(const FontManager* fm, WidthTable* out, uint16_t faceIndex);
 BOOL GetFaceOptionRecord(const FontManager* fm, TextOptionRecord* out, uint16_t faceIndex);
 BOOL GetFaceBarcodeRecord(const FontManager* fm, BarcodeFaceRecord* out, uint16_t faceIndex);
 BOOL GetFaceSerialRecord(const FontManager* fm, SerialNumberRecord* out, uint16_t faceIndex);
-BOOL GetFaceCodePointer(const FontManager* fm, CodeListEntry* out, uint16_t faceIndex, uint32_t i);
+BOOL GetFaceCodePointer(const FontManager* fm, CodeListEntry* out, uint16_t faceIndex, uint32_t codeIndex);
 // The face of a family name (a leading 0x40 is ignored), TrueType slots first; 4095 when none.
 uint16_t FindFaceByName(const FontManager* fm, const WCHAR* familyName);
 // A FontRecord length in dots: unit 0 is 0.1 mm, 1 is 0.001 inch, others are dots already.
@@ -266,8 +266,8 @@ BOOL DecorationSizeFromCode(int code, int* width, int* height);
 
 // ---- Metrics, items and glyphs ----------------------------------------------------------
 
-// Font units of a 10-point size x at head density d (16 bits of the result).
-uint16_t EmHeightFromSize(uint32_t x, uint32_t d);
+// Font units of a 10-point size size10 at head density headDensity (16 bits of the result).
+uint16_t EmHeightFromSize(uint32_t size10, uint32_t headDensity);
 // A face's FaceMetrics scaled to the nominal 10-point size.
 struct ScaledMetrics {
   uint32_t PointSize;  // P: 10 points in dots

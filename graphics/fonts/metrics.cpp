@@ -71,7 +71,7 @@ void FillFontSim(IFIMETRICS* ifi, ULONG offset, bool bold, bool italic) {
 // The face's advances in font units by single-byte code.
 void MakeItemWidths(const FaceMetrics& metrics, const WidthTable* table, const ScaledMetrics& scaled, uint32_t d,
                     int16_t* widths) {
-  const uint32_t h4 = (uint16_t)metrics.H4;
+  const uint32_t h4 = (uint16_t)metrics.AverageWidth;
   const bool proportional = metrics.Pitch == 2 && table != nullptr && h4 != 0;
   const int16_t average = (int16_t)EmHeightFromSize(scaled.Average, d);
   for (int c = 0; c < 256; ++c) {
@@ -87,23 +87,23 @@ void MakeItemWidths(const FaceMetrics& metrics, const WidthTable* table, const S
 }  // namespace
 
 // Font units of a size in dots at the nominal 10-point size.
-uint16_t EmHeightFromSize(uint32_t x, uint32_t d) {
-  if (d == 0) return 0;
-  const uint32_t t = (x * 723100u + 999u) / 1000u;
-  uint32_t u = (t * 4391u + 50u * d - 1u) / (50u * d);
+uint16_t EmHeightFromSize(uint32_t size10, uint32_t headDensity) {
+  if (headDensity == 0) return 0;
+  const uint32_t t = (size10 * 723100u + 999u) / 1000u;
+  uint32_t u = (t * 4391u + 50u * headDensity - 1u) / (50u * headDensity);
   if (u % 100u < 50u) u = u - 1u;
   return (uint16_t)u;
 }
 
 BOOL ScaleFaceMetrics(const FaceMetrics* metrics, int headDensity, ScaledMetrics* out) {
-  const uint32_t h3 = (uint16_t)metrics->H3;
-  if (h3 == 0 || metrics->H3 < 0 || headDensity <= 0) return FALSE;
+  const uint32_t h3 = (uint16_t)metrics->Height;
+  if (h3 == 0 || metrics->Height < 0 || headDensity <= 0) return FALSE;
   const uint32_t d = (uint32_t)headDensity;
   const uint32_t p = (10u * d + 71u) / 72u;
   out->PointSize = p;
-  out->Ascent = ((uint16_t)metrics->H2 * p + h3 - 1u) / h3;
-  out->Average = ((uint16_t)metrics->H4 * p + h3 - 1u) / h3;
-  out->Maximum = ((uint16_t)metrics->H5 * p + h3 - 1u) / h3;
+  out->Ascent = ((uint16_t)metrics->Ascent * p + h3 - 1u) / h3;
+  out->Average = ((uint16_t)metrics->AverageWidth * p + h3 - 1u) / h3;
+  out->Maximum = ((uint16_t)metrics->MaxWidth * p + h3 - 1u) / h3;
   return TRUE;
 }
 

@@ -301,9 +301,11 @@ BOOL CloseJobPacket(PDEV* pdev) {
   return FlushOutput(pdev);
 }
 
-int FormatVerticalPosition(char* buffer, int v) { return FormatStringA(buffer, ESC "V%d", (int)(int16_t)v + 1); }
+int FormatVerticalPosition(char* buffer, int dots) { return FormatStringA(buffer, ESC "V%d", (int)(int16_t)dots + 1); }
 
-int FormatHorizontalPosition(char* buffer, int v) { return FormatStringA(buffer, ESC "H%d", (int)(int16_t)v + 1); }
+int FormatHorizontalPosition(char* buffer, int dots) {
+  return FormatStringA(buffer, ESC "H%d", (int)(int16_t)dots + 1);
+}
 
 void ComputeImagePosition(PDEV* pdev, int32_t* x, int32_t* y) {
   const PaperEntry& paper = pdev->PaperDots;

@@ -33,8 +33,8 @@ void SendNCCommand(PDEV* pdev);
 void SendTKCommand(PDEV* pdev);
 
 // ESC "V" / ESC "H" with v (as a signed 16-bit value) + 1; returns the length.
-int FormatVerticalPosition(char* buffer, int v);
-int FormatHorizontalPosition(char* buffer, int v);
+int FormatVerticalPosition(char* buffer, int dots);
+int FormatHorizontalPosition(char* buffer, int dots);
 // Page bitmap position (x across, y down, dots) to printer coordinates.
 void ComputeImagePosition(PDEV* pdev, int32_t* x, int32_t* y);
 BOOL IsShiftJisLeadByte(uint8_t byte);

@@ -136,34 +136,34 @@ POINTL CellTop(uint16_t direction, POINTL p, int32_t ascent) {
 
 }  // namespace
 
-ULONG ClipOutcode(const RECTL* clip, LONG x, LONG y, LONG c, LONG d, int direction) {
+ULONG ClipOutcode(const RECTL* clip, LONG x, LONG y, LONG cellWidth, LONG cellHeight, int direction) {
   if (clip == nullptr) return 0;
   const LONG left = clip->left, top = clip->top, right = clip->right, bottom = clip->bottom;
-  const LONG halfC = c / 2, halfD = d / 2;
+  const LONG halfWidth = cellWidth / 2, halfHeight = cellHeight / 2;
   ULONG bits = 0;
   switch (direction) {
     case kTextAngle0:
-      if (y < top - halfD) bits |= kClipAcrossBefore;
+      if (y < top - halfHeight) bits |= kClipAcrossBefore;
       if (y > bottom) bits |= kClipAcrossAfter;
-      if (x < left - halfC) bits |= kClipAlongBefore;
+      if (x < left - halfWidth) bits |= kClipAlongBefore;
       if (x > right) bits |= kClipAlongAfter;
       break;
     case kTextAngle90:
-      if (x < left - halfD) bits |= kClipAcrossBefore;
+      if (x < left - halfHeight) bits |= kClipAcrossBefore;
       if (x > right) bits |= kClipAcrossAfter;
-      if (y > bottom + halfC) bits |= kClipAlongBefore;
+      if (y > bottom + halfWidth) bits |= kClipAlongBefore;
       if (y < top) bits |= kClipAlongAfter;
       break;
     case kTextAngle180:
-      if (y > bottom + halfD) bits |= kClipAcrossBefore;
+      if (y > bottom + halfHeight) bits |= kClipAcrossBefore;
       if (y < top) bits |= kClipAcrossAfter;
-      if (x > right + halfC) bits |= kClipAlongBefore;
+      if (x > right + halfWidth) bits |= kClipAlongBefore;
       if (x < left) bits |= kClipAlongAfter;
       break;
     case kTextAngle270:
-      if (x > right + halfD) bits |= kClipAcrossBefore;
+      if (x > right + halfHeight) bits |= kClipAcrossBefore;
       if (x < left) bits |= kClipAcrossAfter;
-      if (y < top - halfC) bits |= kClipAlongBefore;
+      if (y < top - halfWidth) bits |= kClipAlongBefore;
       if (y > bottom) bits |= kClipAlongAfter;
       break;
     default:
@@ -220,8 +220,9 @@ BOOL CaptureTextRuns(PDEV* pdev, ULONG count, const GLYPHPOS* glyphs, FONTOBJ* p
   const bool utf16 = (face.Class & kFaceFromFile) != 0;
   const UINT codePage = slot ? SlotCodePage(ifi->jWinCharSet) : (shiftJis ? kCodePageShiftJis : kCodePageLatin);
   int32_t charWidth = width;
-  if (metrics.H3 > 0)
-    charWidth = ClampToRange(((int64_t)width * metrics.H4 + metrics.H3 - 1) / metrics.H3, 0, kMaxCellDots);
+  if (metrics.Height > 0)
+    charWidth =
+        ClampToRange(((int64_t)width * metrics.AverageWidth + metrics.Height - 1) / metrics.Height, 0, kMaxCellDots);
 
   TextRun store = {};
   TextRun* run = &store;

@@ -47,8 +47,10 @@ bool IsVerticalFace(const TextFace* face) {
 
 // h3 or h4 of a damaged download font can be 0; a scale of 1 keeps the
 // divisions defined.
-int32_t Height3(const TextFace* face) { return face->Metrics.H3 > 0 ? face->Metrics.H3 : 1; }
-int32_t Width4(const TextFace* face) { return face->Metrics.H4 > 0 ? face->Metrics.H4 : 1; }
+int32_t HeightDivisor(const TextFace* face) { return face->Metrics.Height > 0 ? face->Metrics.Height : 1; }
+int32_t AverageWidthDivisor(const TextFace* face) {
+  return face->Metrics.AverageWidth > 0 ? face->Metrics.AverageWidth : 1;
+}
 
 bool IsProportional(const TextFace* face) { return face->Metrics.Pitch == 2; }
 
@@ -93,59 +95,59 @@ bool FindCodeEntry(const FontManager* fm, const TextFace* face, uint32_t code, C
 
 // What one run is printed with.
 struct RunParams {
-  int R0;  // base rotation
+  int BaseRotation;  // tenths of a degree
   int Pitch;
   int Outline;
   int ColorRevolution;
   int Smoothing;
   int Bold;
-  int J;  // magnification across the width
-  int I;  // magnification of the height
-  int V;  // character width, dots
-  int U;  // character height, dots
+  int ExpandAcross;  // magnification of the width
+  int ExpandDown;    // magnification of the height
+  int CellWidth;     // dots
+  int CellHeight;    // dots
 };
 
 bool MakeRunParams(const TextRun* run, const TextFace* face, RunParams* p) {
   const uint16_t cls = face->Record.Class;
   *p = {};
   if (face->HasOptions) {
-    p->R0 = face->Options.Rotate * 10;
+    p->BaseRotation = face->Options.Rotate * 10;
     p->Pitch = face->Options.Pitch;
     p->Outline = face->Options.OutlineStyle;
     p->ColorRevolution = face->Options.ColorRevolution;
     p->Smoothing = face->Options.Smoothing;
     p->Bold = face->Options.Bold;
   } else {
-    p->R0 = run->GlyphRotation;
+    p->BaseRotation = run->GlyphRotation;
     p->Pitch = IsDownloadClass(cls) ? 1 : face->Metrics.Pitch;
   }
   switch (cls & 0xFF) {
     case kFaceBuiltin:
     case kFaceDownload: {
       if (face->HasOptions) {
-        p->J = face->Options.ExpandX;
-        p->I = face->Options.ExpandY;
+        p->ExpandAcross = face->Options.ExpandX;
+        p->ExpandDown = face->Options.ExpandY;
       } else {
-        p->J = ((int)run->CharWidth - 1) / Width4(face);
-        p->I = ((int)run->CharHeight - 1) / Height3(face);
+        p->ExpandAcross = ((int)run->CharWidth - 1) / AverageWidthDivisor(face);
+        p->ExpandDown = ((int)run->CharHeight - 1) / HeightDivisor(face);
       }
-      p->J = ClampToRange(p->J, 1, kMaxMagnification);
-      p->I = ClampToRange(p->I, 1, kMaxMagnification);
-      const int h3 = face->Metrics.H3;
-      const int h4 = face->Metrics.H4;
-      p->V = IsVerticalFace(face) ? h4 * p->I : h4 * p->J;
-      p->U = IsVerticalFace(face) ? h3 * p->J : h3 * p->I;
+      p->ExpandAcross = ClampToRange(p->ExpandAcross, 1, kMaxMagnification);
+      p->ExpandDown = ClampToRange(p->ExpandDown, 1, kMaxMagnification);
+      const int h3 = face->Metrics.Height;
+      const int h4 = face->Metrics.AverageWidth;
+      p->CellWidth = IsVerticalFace(face) ? h4 * p->ExpandDown : h4 * p->ExpandAcross;
+      p->CellHeight = IsVerticalFace(face) ? h3 * p->ExpandAcross : h3 * p->ExpandDown;
       return true;
     }
     case kFaceOutline:
-      p->V = face->HasOptions ? face->Options.SizeX : run->CharWidth;
-      p->U = face->HasOptions ? face->Options.SizeY : run->CharHeight;
-      p->V = ClampToRange(p->V, 27, 550);
-      p->U = ClampToRange(p->U, 50, 999);
+      p->CellWidth = face->HasOptions ? face->Options.SizeX : run->CharWidth;
+      p->CellHeight = face->HasOptions ? face->Options.SizeY : run->CharHeight;
+      p->CellWidth = ClampToRange(p->CellWidth, 27, 550);
+      p->CellHeight = ClampToRange(p->CellHeight, 50, 999);
       return true;
     case kFaceTrueType:
-      p->V = run->CharWidth;
-      p->U = run->CharHeight;
+      p->CellWidth = run->CharWidth;
+      p->CellHeight = run->CharHeight;
       return true;
     default:
       return false;
@@ -157,11 +159,11 @@ void SendHeader(PDEV* pdev, const TextFace* face, const RunParams& p) {
   switch (cls & 0xFF) {
     case kFaceBuiltin:
     case kFaceDownload:
-      SendEnlargement(pdev, p.J, p.I);
+      SendEnlargement(pdev, p.ExpandAcross, p.ExpandDown);
       SendProportionalPitch(pdev, p.Pitch);
       break;
     case kFaceOutline:
-      SendOutlineStyle(pdev, p.Pitch, p.V, p.U, p.Outline);
+      SendOutlineStyle(pdev, p.Pitch, p.CellWidth, p.CellHeight, p.Outline);
       break;
     default:
       break;
@@ -198,28 +200,29 @@ void SendSegment(PDEV* pdev, const FontManager* fm, const TextRun* run, const Te
   int32_t x = run->StartX;
   int32_t y = run->StartY;
   AdvancePosition(&x, &y, seg.StartAlong, run->Direction);
-  int rotation = p.R0;
+  int rotation = p.BaseRotation;
   if (IsDownloadClass(cls)) {
     rotation = run->Direction;
     if ((cls & kFaceDownloadVertical) != 0) {
       if (seg.First.Bytes == 2) {
         rotation += 900;
-        const int32_t width = CharacterAdvanceDots(fm, p.V, face, seg.First.Code);
+        const int32_t width = CharacterAdvanceDots(fm, p.CellWidth, face, seg.First.Code);
         AdvancePosition(&x, &y, -VerticalFormReference(run, face, width), run->Direction);
       } else {
-        AdvancePosition(&x, &y, -StoredFontAdvance(fm, face, seg.First.Code, p.V), run->Direction);
+        AdvancePosition(&x, &y, -StoredFontAdvance(fm, face, seg.First.Code, p.CellWidth), run->Direction);
       }
     }
   }
-  SendPosition(pdev, x, y, rotation, p.V, p.U, seg.Vertical, cls, seg.Last.Bytes == 2);
+  SendPosition(pdev, x, y, rotation, p.CellWidth, p.CellHeight, seg.Vertical, cls, seg.Last.Bytes == 2);
   int spacing = seg.Count > 1 ? seg.PreviousSpacing : 0;
   if (IsDownloadClass(cls)) {
     spacing = 0;
   } else if (IsDeviceClass(cls)) {
-    spacing /= p.J;
+    spacing /= p.ExpandAcross;
   }
   SendPitch(pdev, spacing);
-  SendFontSelect(pdev, &face->Record, seg.Vertical, p.Smoothing, p.Bold, seg.Text, seg.Length, run, p.J, p.I);
+  SendFontSelect(pdev, &face->Record, seg.Vertical, p.Smoothing, p.Bold, seg.Text, seg.Length, run, p.ExpandAcross,
+                 p.ExpandDown);
 }
 
 void SendSegments(PDEV* pdev, const FontManager* fm, const TextRun* run, const TextFace* face, const RunParams& p) {
@@ -235,7 +238,7 @@ void SendSegments(PDEV* pdev, const FontManager* fm, const TextRun* run, const T
     const RunChar ch = CharAt(run, face, i);
     const bool vertical =
         (run->VerticalName != 0 && face->Metrics.DoubleByte != 0 && ch.Bytes == 2) || HasVerticalForm(cls);
-    const int32_t printed = CharacterAdvanceDots(fm, p.V, face, ch.Code);
+    const int32_t printed = CharacterAdvanceDots(fm, p.CellWidth, face, ch.Code);
     const int32_t spacing = ch.Advance - printed;
     const bool last = i + ch.Bytes >= RunLength(run);
     if (seg->Count > 0 && vertical != seg->Vertical) {
@@ -279,7 +282,7 @@ void SendOneCommand(PDEV* pdev, const FontManager* fm, const TextRun* run, const
   const uint16_t cls = face->Record.Class;
   const bool device = IsDeviceClass(cls);
   const bool verticalFace = IsVerticalFace(face);
-  const int32_t e = device ? 2 * (verticalFace ? p.I : p.J) : 0;
+  const int32_t e = device ? 2 * (verticalFace ? p.ExpandDown : p.ExpandAcross) : 0;
   uint8_t* text = new (std::nothrow) uint8_t[kRunTextBytes];
   if (text == nullptr) return;
   uint32_t length = 0;
@@ -292,40 +295,41 @@ void SendOneCommand(PDEV* pdev, const FontManager* fm, const TextRun* run, const
       std::memset(text + length, ' ', ch.Bytes);
     }
     length += ch.Bytes;
-    const int32_t c = CharacterAdvanceDots(fm, p.V, face, ch.Code);
+    const int32_t c = CharacterAdvanceDots(fm, p.CellWidth, face, ch.Code);
     total += (verticalFace && ch.Bytes == 1) ? 2 * c + 2 * e : c + e;
     i += ch.Bytes;
   }
-  SendPosition(pdev, run->StartX, run->StartY, verticalFace ? p.R0 + 2700 : p.R0, p.V, p.U, verticalFace, cls, FALSE);
+  SendPosition(pdev, run->StartX, run->StartY, verticalFace ? p.BaseRotation + 2700 : p.BaseRotation, p.CellWidth,
+               p.CellHeight, verticalFace, cls, FALSE);
   SendPitch(pdev, device ? 2 : 0);
-  SendFontSelect(pdev, &face->Record, FALSE, p.Smoothing, p.Bold, text, length, run, p.J, p.I);
+  SendFontSelect(pdev, &face->Record, FALSE, p.Smoothing, p.Bold, text, length, run, p.ExpandAcross, p.ExpandDown);
   delete[] text;
 
   if (p.ColorRevolution == 0) return;
-  const int s = verticalFace ? NormalizeAngle(p.R0 + 2700) : p.R0;
+  const int s = verticalFace ? NormalizeAngle(p.BaseRotation + 2700) : p.BaseRotation;
   int32_t x = run->StartX;
   int32_t y = run->StartY;
   if (verticalFace) {
     switch (s) {
       case 0:
-        y -= p.U;
+        y -= p.CellHeight;
         break;
       case 900:
-        x -= p.U;
+        x -= p.CellHeight;
         break;
       case 1800:
-        y += p.U;
+        y += p.CellHeight;
         break;
       case 2700:
-        x += p.U;
+        x += p.CellHeight;
         break;
       default:
         break;
     }
   }
-  SendPosition(pdev, x, y, s, p.V, p.U, FALSE, cls, FALSE);
-  if (p.Outline == 8 || p.Outline == 9) total += (p.U * 268 + 999) / 1000;
-  SendCharacterSpacing(pdev, total, p.U);
+  SendPosition(pdev, x, y, s, p.CellWidth, p.CellHeight, FALSE, cls, FALSE);
+  if (p.Outline == 8 || p.Outline == 9) total += (p.CellHeight * 268 + 999) / 1000;
+  SendCharacterSpacing(pdev, total, p.CellHeight);
 }
 
 }  // namespace
@@ -561,8 +565,8 @@ void SendPosition(PDEV* pdev, int32_t x, int32_t y, int rotation, int w, int h, 
 }
 
 int32_t CharacterAdvanceDots(const FontManager* fm, int32_t scale, const TextFace* face, uint32_t code) {
-  const int32_t h4 = Width4(face);
-  const int32_t h5 = face->Metrics.H5;
+  const int32_t h4 = AverageWidthDivisor(face);
+  const int32_t h5 = face->Metrics.MaxWidth;
   if (code == kUnitSeparator) return ScaleUp(scale, h5, h4);
   const bool single = code < 256;
   if (IsProportional(face)) {
@@ -614,5 +618,5 @@ int32_t StoredFontAdvance(const FontManager* fm, const TextFace* face, uint32_t 
   if (!IsProportional(face)) return 0;
   CodeListEntry entry;
   if (!FindCodeEntry(fm, face, code, &entry)) return 0;
-  return (int32_t)((int64_t)entry.Advance * scale / Width4(face));
+  return (int32_t)((int64_t)entry.Advance * scale / AverageWidthDivisor(face));
 }

@@ -100,7 +100,7 @@ constexpr ULONG kClipAcrossBefore = 0x0001;  // more than half a cell before the
 constexpr ULONG kClipAcrossAfter = 0x0010;   // past the clip across the line (below, for 0)
 constexpr ULONG kClipAlongBefore = 0x0100;   // more than half a cell before the line's start edge
 constexpr ULONG kClipAlongAfter = 0x1000;    // past the line's far edge
-ULONG ClipOutcode(const RECTL* clip, LONG x, LONG y, LONG c, LONG d, int direction);
+ULONG ClipOutcode(const RECTL* clip, LONG x, LONG y, LONG cellWidth, LONG cellHeight, int direction);
 
 // ---- The run store ------------------------------------------------------------------------
 

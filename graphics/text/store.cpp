@@ -55,8 +55,8 @@ bool SameStyle(const TextRun& a, const TextRun& b) {
 // The face's leading is added to the cell once, above the glyphs as they are rotated.
 void AddLeading(const FontManager* fm, TextRun* run) {
   FaceMetrics metrics = {};
-  if (!GetFaceMetrics(fm, &metrics, run->FaceIndex) || metrics.H3 <= 0) return;
-  const int32_t g = ((int32_t)run->CharHeight * metrics.H1 + metrics.H3 - 1) / metrics.H3;
+  if (!GetFaceMetrics(fm, &metrics, run->FaceIndex) || metrics.Height <= 0) return;
+  const int32_t g = ((int32_t)run->CharHeight * metrics.Leading + metrics.Height - 1) / metrics.Height;
   run->CharHeight = (uint16_t)(run->CharHeight + g);
   switch (run->GlyphRotation) {
     case kTextAngle0:

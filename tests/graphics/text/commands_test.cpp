@@ -112,10 +112,10 @@ TEST_F(TextCmdTest, DownloadFontsSendOneCharacterPerSegmentInUtf16) {
   StoredFontRecord record = {};
   std::memcpy(record.Code, "AB", 2);
   std::memcpy(record.FaceName, "Stored", 6);
-  record.Word52 = 24;  // h5
-  record.Word54 = 24;  // h3
-  record.Word80 = 24;  // h4
-  record.Word82 = 20;  // h2
+  record.MaxWidth = 24;      // h5
+  record.Height = 24;        // h3
+  record.AverageWidth = 24;  // h4
+  record.Ascent = 20;        // h2
   record.CodeCount = 2;
   record.CharSet = 128;
   record.Family = 0x20;
@@ -143,10 +143,10 @@ TEST_F(TextCmdTest, VerticalFormDownloadFontCorrection) {
   StoredFontRecord record = {};
   std::memcpy(record.Code, "VF", 2);
   std::memcpy(record.FaceName, "Upright", 7);
-  record.Word52 = 24;
-  record.Word54 = 24;
-  record.Word80 = 24;
-  record.Word82 = 20;
+  record.MaxWidth = 24;
+  record.Height = 24;
+  record.AverageWidth = 24;
+  record.Ascent = 20;
   record.CodeCount = 2;
   record.VerticalForm = 1;
   record.PitchFlags = 1;
@@ -172,10 +172,10 @@ TEST_F(TextCmdTest, LogoFontRunsPlaceEveryCharacter) {
   std::memcpy(record.Code, "LG", 2);
   record.Kind = 1;
   std::memcpy(record.FaceName, "Logo", 4);
-  record.Word52 = 30;
-  record.Word54 = 30;
-  record.Word80 = 30;
-  record.Word82 = 24;
+  record.MaxWidth = 30;
+  record.Height = 30;
+  record.AverageWidth = 30;
+  record.Ascent = 24;
   record.CodeCount = 3;
   record.CharSet = 128;
   record.FirstChar = 32;
