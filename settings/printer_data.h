@@ -3,6 +3,12 @@
 
 #include "platform/base.h"
 
+// PrinterDataBlock.Mecha (stored in "Private DevMode"): the finishing mechanism.
+constexpr int16_t kMechaContinuous = 0;
+constexpr int16_t kMechaTearOff = 1;
+constexpr int16_t kMechaCutter = 2;
+constexpr int16_t kMechaCutWhilePrinting = 3;
+
 // GetPrinterItem selectors.
 constexpr int kItemDriverName = 0;
 constexpr int kItemDriverVersionDirectory = 1;

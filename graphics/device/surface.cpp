@@ -7,14 +7,13 @@
 #include "graphics/fonts/manager.h"
 #include "graphics/output/packets.h"
 #include "platform/kernel.h"
+#include "settings/devmode.h"
 #include "settings/papers.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr int kUnitTenthMm = 0;
-constexpr int kUnitDots = 2;
 constexpr uint32_t kBandConfigFlags = 2;
 constexpr uint32_t kBandConfigForceBanding = 0x01;
 // Widest label the head prints, in 0.1 mm.
@@ -81,8 +80,8 @@ BOOL UpdatePaperState(PDEV* pdev, DriverSettings* settings, int phase) {
 
   const DriverDevMode& dm = settings->DevMode;
   pdev->RotationCode = (dm.Orient != DMORIENT_PORTRAIT ? 1 : 0) + (dm.Flip != 0 ? 2 : 0);
-  pdev->OverlayStore = dm.Overlay == 2 ? 1 : 0;
-  pdev->OverlayRecall = dm.Overlay == 1 ? 1 : 0;
+  pdev->OverlayStore = dm.Overlay == kOverlayStore ? 1 : 0;
+  pdev->OverlayRecall = dm.Overlay == kOverlayRecall ? 1 : 0;
 
   if (phase == kPhaseEnablePdev || phase == kPhaseEndDoc) {
     // Nothing is framed before a job starts.

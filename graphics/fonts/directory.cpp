@@ -8,6 +8,7 @@
 #include "platform/kernel.h"
 #include "platform/wide.h"
 #include "settings/font_records.h"
+#include "settings/papers.h"
 #include "settings/printer_data.h"
 #include "settings/text.h"
 
@@ -523,7 +524,7 @@ BOOL BuildFontDirectory(FontManager* fm, PDEV* pdev, const DriverSettings* setti
   fm->PrinterName = pdev->PrinterName;
   fm->hPrinter = pdev->hPrinter;
   const DriverDevMode& dm = settings->DevMode;
-  fm->RotationCode = (int16_t)((dm.Orient == 2 ? 1 : 0) + (dm.Flip != 0 ? 2 : 0));
+  fm->RotationCode = (int16_t)((dm.Orient == DMORIENT_LANDSCAPE ? 1 : 0) + (dm.Flip != 0 ? 2 : 0));
   fm->HeadDensity = settings->Printer.HeadDensity;
 
   bool ok = LoadFontRecords(fm, 1) && AllocRunBlock(fm, 0, 1);
@@ -641,7 +642,7 @@ uint16_t FindFaceByName(const FontManager* fm, const WCHAR* familyName) {
 uint16_t DotsFromUnit(int unit, uint16_t headDensity, uint16_t length) {
   const uint32_t x = length;
   const uint32_t d = headDensity;
-  if (unit == 0) return (uint16_t)((x * d + 127) / 254);
-  if (unit == 1) return (uint16_t)((x * d + 500) / 1000);
+  if (unit == kUnitTenthMm) return (uint16_t)((x * d + 127) / 254);
+  if (unit == kUnitThousandthInch) return (uint16_t)((x * d + 500) / 1000);
   return length;
 }

@@ -6,7 +6,9 @@
 #include "graphics/output/packets.h"
 #include "platform/registry.h"
 #include "platform/wide.h"
+#include "settings/devmode.h"
 #include "settings/papers.h"
+#include "settings/printer_data.h"
 #include "settings/tables.h"
 #include "settings/text.h"
 
@@ -20,8 +22,6 @@ constexpr int kOverlayNameChars = 16;
 constexpr int kNameCutBytes = 16;
 constexpr int kMaxLabelLengthDots = 3600;
 constexpr int kMaxLabelWidthDots = 1248;
-constexpr int16_t kPrinterSetting = 255;
-constexpr int16_t kDefaultProtocol = 2;
 
 char SignOf(int v) { return v < 0 ? '-' : '+'; }
 int Magnitude(int v) { return v < 0 ? -v : v; }
@@ -33,7 +33,7 @@ int EffectiveCutNum(const DriverSettings* settings) {
 }
 
 int CutPeriod(const DriverSettings* settings) {
-  return EffectiveCutNum(settings) * (settings->DevMode.Double == 1 ? 2 : 1);
+  return EffectiveCutNum(settings) * (settings->DevMode.Double == kDoubleSided ? 2 : 1);
 }
 
 // Length of the first 15 or 16 bytes of a code-page-932 text that end on a
@@ -70,13 +70,13 @@ DWORD ReadStatusProtocol(const PDEV* pdev) {
   WideAppend(path, 400, pdev->PrinterName);
   WideAppend(path, 400, WSTR("\\PrinterDriverData"));
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return kDefaultProtocol;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return kStatusProtocolDefault;
   DWORD value = 0;
   DWORD size = sizeof value;
   DWORD type = 0;
   const LONG status = RegQueryValueExW(key, WSTR("PRO"), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
   RegCloseKey(key);
-  if (status != ERROR_SUCCESS || size != sizeof value) return kDefaultProtocol;
+  if (status != ERROR_SUCCESS || size != sizeof value) return kStatusProtocolDefault;
   return value;
 }
 
@@ -88,16 +88,16 @@ void EndCommandBlock(PDEV* pdev) { AppendCommandText(pdev, ESC "Z"); }
 
 void SendStatusProtocolId(PDEV* pdev, DriverSettings* settings) {
   settings->DevMode.PRO = (int16_t)(ReadStatusProtocol(pdev) & 0xFFFF);
-  if (settings->DevMode.PRO != kDefaultProtocol) AppendCommandText(pdev, ESC "ID*****");
+  if (settings->DevMode.PRO != kStatusProtocolDefault) AppendCommandText(pdev, ESC "ID*****");
 }
 
 void SendDoubleCutMode(PDEV* pdev, const DriverSettings* settings) {
-  AppendCommandText(pdev, settings->DevMode.Double == 1 ? ESC "AS1" : ESC "AS2");
+  AppendCommandText(pdev, settings->DevMode.Double == kDoubleSided ? ESC "AS1" : ESC "AS2");
 }
 
 void SendSpeed(PDEV* pdev, const DriverSettings* settings) {
   const int speed = settings->DevMode.PrintSpeed;
-  if (speed == kPrinterSetting) return;
+  if (speed == kSpeedPrinterSetting) return;
   char code[12] = "0";
   GetChoiceCode(SpeedTable, speed, code);
   code[10] = 0;
@@ -108,7 +108,7 @@ void SendSpeed(PDEV* pdev, const DriverSettings* settings) {
 void SendDensity(PDEV* pdev, const DriverSettings* settings) {
   PaperEntry paper;
   GetCurrentPaperEntry(&paper, settings);
-  if (paper.PaperKind == kPrinterSetting || paper.PaperKind2 == kPrinterSetting) return;
+  if (paper.PaperKind == kPaperKindPrinterSetting || paper.PaperKind2 == kPaperKindPrinterSetting) return;
   char level[12] = "0";
   char range[12] = "A";
   char level2[12] = "0";
@@ -135,10 +135,10 @@ void SendPitchOffsets(PDEV* pdev, const DriverSettings* settings) {
   const DriverDevMode& dm = settings->DevMode;
   const int mecha = settings->Printer.Mecha;
   char command[32];
-  if (mecha == 1) {
+  if (mecha == kMechaTearOff) {
     AppendCommand(pdev, command,
                   FormatStringA(command, ESC "PO%d%c%02d", 2, SignOf(dm.TearOffset), Magnitude(dm.TearOffset)));
-  } else if (mecha == 2 || mecha == 3) {
+  } else if (mecha == kMechaCutter || mecha == kMechaCutWhilePrinting) {
     AppendCommand(pdev, command,
                   FormatStringA(command, ESC "PO%d%c%02d", 0, SignOf(dm.CutOffset), Magnitude(dm.CutOffset)));
   }
@@ -148,7 +148,7 @@ void SendPitchOffsets(PDEV* pdev, const DriverSettings* settings) {
 
 void SendLabelSize(PDEV* pdev, const DriverSettings* settings) {
   const int d = settings->Printer.HeadDensity;
-  const bool landscape = settings->DevMode.Orient == 2;
+  const bool landscape = settings->DevMode.Orient == DMORIENT_LANDSCAPE;
   // The label length runs in the feed direction, the page's height in portrait.
   const int length = landscape ? pdev->Paper.PageWidth : pdev->Paper.PageHeight;
   const int width = landscape ? pdev->Paper.PageHeight : pdev->Paper.PageWidth;
@@ -199,7 +199,7 @@ void SendRotation(PDEV* pdev) {
 
 void ResetRotation(PDEV* pdev) {
   const DriverDevMode& dm = pdev->Settings.DevMode;
-  if (dm.Orient == 2 || dm.Flip != 0) AppendCommandText(pdev, ESC "%0");
+  if (dm.Orient == DMORIENT_LANDSCAPE || dm.Flip != 0) AppendCommandText(pdev, ESC "%0");
 }
 
 void SendOverlayRecall(PDEV* pdev, const DriverSettings* settings) {
@@ -264,22 +264,22 @@ BOOL SendJobEnd(PDEV* pdev) {
   const DriverSettings* settings = &pdev->Settings;
   const DriverDevMode& dm = settings->DevMode;
   const int mecha = settings->Printer.Mecha;
-  if (mecha == 0 || mecha == 2 || mecha == 3) {
+  if (mecha == kMechaContinuous || mecha == kMechaCutter || mecha == kMechaCutWhilePrinting) {
     pdev->PacketType = kPacketJobEnd;
     BeginCommandBlock(pdev);
     SendRE0Command(pdev);
     EndCommandBlock(pdev);
-    if (dm.EndCut == 1 && dm.ControlCut == 0) {
+    if (dm.EndCut == kEndCutOn && dm.ControlCut == 0) {
       BeginCommandBlock(pdev);
       SendNCCommand(pdev);
       EndCommandBlock(pdev);
     }
-  } else if (mecha == 1) {
+  } else if (mecha == kMechaTearOff) {
     pdev->PacketType = kPacketJobEnd;
     BeginCommandBlock(pdev);
     SendRE0Command(pdev);
     EndCommandBlock(pdev);
-    if (dm.EndTear == 1) {
+    if (dm.EndTear == kEndTearOn) {
       BeginCommandBlock(pdev);
       SendTKCommand(pdev);
       EndCommandBlock(pdev);
@@ -324,7 +324,7 @@ void ComputeImagePosition(PDEV* pdev, int32_t* x, int32_t* y) {
   }
   const int px = left + *x;
   const int py = paper.PrintableTop + *y;
-  const bool gapRule = dm.Position == 0 && (dm.PlacementMode == 0 || dm.PlacementMode == 1);
+  const bool gapRule = dm.Position == kPositionByPrintableArea && (dm.PlacementMode == 0 || dm.PlacementMode == 1);
   switch (pdev->RotationCode) {
     case 1:
       *x = py;
