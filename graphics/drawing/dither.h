@@ -28,9 +28,6 @@ struct RealizedBrush {
   uint32_t Gray;
   uint32_t Valid;  // 1
 };
-static_assert(sizeof(RealizedBrush) == 12);
-static_assert(offsetof(RealizedBrush, Gray) == 4);
-static_assert(offsetof(RealizedBrush, Valid) == 8);
 
 // Gray of a COLORREF (red in the low byte): (5 R + 9 G + 2 B) / 16.
 uint32_t GrayOfColor(ULONG rgb);

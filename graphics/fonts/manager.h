@@ -44,6 +44,9 @@ constexpr int kFaceCodeLength = 8;
 
 // ---- Directory records (packed, as the directory holds them) ---------------------
 
+// The directory lives only in the PDEV: nothing stores or exchanges these
+// records, so their layout may change with the code that packs them.
+
 #pragma pack(push, 1)
 
 // One face; the rows of the built-in tables have the same layout.
@@ -63,19 +66,6 @@ struct FaceRecord {
   uint64_t CodeListOffset;
   uint64_t EntrySize;
 };
-static_assert(sizeof(FaceRecord) == 146);
-static_assert(offsetof(FaceRecord, Name) == 4);
-static_assert(offsetof(FaceRecord, Class) == 68);
-static_assert(offsetof(FaceRecord, CodeCount) == 70);
-static_assert(offsetof(FaceRecord, HorizontalCode) == 74);
-static_assert(offsetof(FaceRecord, VerticalCode) == 82);
-static_assert(offsetof(FaceRecord, MetricsOffset) == 90);
-static_assert(offsetof(FaceRecord, OptionOffset) == 98);
-static_assert(offsetof(FaceRecord, BarcodeOffset) == 106);
-static_assert(offsetof(FaceRecord, SerialOffset) == 114);
-static_assert(offsetof(FaceRecord, WidthsOffset) == 122);
-static_assert(offsetof(FaceRecord, CodeListOffset) == 130);
-static_assert(offsetof(FaceRecord, EntrySize) == 138);
 
 // The printer font's metrics; h1-h5 are dots of the printer font.
 struct FaceMetrics {
@@ -97,21 +87,12 @@ struct FaceMetrics {
   uint8_t LastChar;
   int16_t DoubleByte;
 };
-static_assert(sizeof(FaceMetrics) == 26);
-static_assert(offsetof(FaceMetrics, Pitch) == 4);
-static_assert(offsetof(FaceMetrics, CharSet) == 6);
-static_assert(offsetof(FaceMetrics, Weight) == 8);
-static_assert(offsetof(FaceMetrics, Italic) == 10);
-static_assert(offsetof(FaceMetrics, Leading) == 12);
-static_assert(offsetof(FaceMetrics, FirstChar) == 22);
-static_assert(offsetof(FaceMetrics, DoubleByte) == 24);
 
 // Character widths by single-byte code; 0 = the face's metrics apply.
 struct WidthTable {
   int16_t FaceId;
   uint16_t Widths[256];
 };
-static_assert(sizeof(WidthTable) == 514);
 
 struct TextOptionRecord {
   int16_t SizeX;  // dots
@@ -125,7 +106,6 @@ struct TextOptionRecord {
   int16_t Smoothing;
   int16_t Bold;
 };
-static_assert(sizeof(TextOptionRecord) == 20);
 
 struct SerialNumberRecord {
   int16_t Mode;
@@ -134,14 +114,11 @@ struct SerialNumberRecord {
   int16_t ActivateData;
   int16_t NegativeData;
 };
-static_assert(sizeof(SerialNumberRecord) == 10);
 
 struct BarcodeFaceRecord {
   int16_t BarcodeKind;
   uint8_t KindBlock[kBarcodeKindBlockSize];
 };
-static_assert(sizeof(BarcodeFaceRecord) == 2992);
-static_assert(offsetof(BarcodeFaceRecord, KindBlock) == 2);
 
 // One character of a download font.
 struct CodeListEntry {
@@ -150,7 +127,6 @@ struct CodeListEntry {
   uint16_t Width;
   uint16_t Character;
 };
-static_assert(sizeof(CodeListEntry) == 8);
 
 // The head of a directory block: count, allocated size, then count u64 entry
 // offsets and the entries themselves.
@@ -158,8 +134,6 @@ struct FontDirectory {
   uint16_t Count;
   uint64_t TotalSize;
 };
-static_assert(sizeof(FontDirectory) == 10);
-static_assert(offsetof(FontDirectory, TotalSize) == 2);
 
 #pragma pack(pop)
 
@@ -172,8 +146,6 @@ constexpr uint64_t kBarcodeEntrySize =
     sizeof(FaceRecord) + sizeof(FaceMetrics) + sizeof(BarcodeFaceRecord) + sizeof(SerialNumberRecord);
 constexpr uint64_t kControlEntrySize = sizeof(FaceRecord) + sizeof(FaceMetrics);
 constexpr uint64_t kTrueTypeEntrySize = sizeof(FaceRecord) + sizeof(FaceMetrics) + sizeof(SerialNumberRecord);
-static_assert(kBuiltinEntrySize == 686 && kDecorationEntrySize == 716 && kBarcodeEntrySize == 3174);
-static_assert(kControlEntrySize == 172 && kTrueTypeEntrySize == 182);
 
 // ---- Face items -------------------------------------------------------------------
 
@@ -189,7 +161,6 @@ struct FaceItem {
   uint16_t FaceIndex;
 };
 #pragma pack(pop)
-static_assert(sizeof(FaceItem) == 556);
 
 constexpr ULONG kIfiMetricsSize = 644;
 constexpr int kEmUnits = 8782;

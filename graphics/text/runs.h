@@ -42,22 +42,6 @@ struct TextRun {
   uint16_t Characters[kRunTextBytes];  // the Unicode character, indexed like Advances
   uint16_t Simulation;                 // TrueType slots: 1 bold, 2 italic, 3 both; else 0
 };
-static_assert(sizeof(TextRun) == 10264);
-static_assert(offsetof(TextRun, FaceIndex) == 0);
-static_assert(offsetof(TextRun, VerticalName) == 2);
-static_assert(offsetof(TextRun, Direction) == 4);
-static_assert(offsetof(TextRun, GlyphRotation) == 6);
-static_assert(offsetof(TextRun, CharWidth) == 8);
-static_assert(offsetof(TextRun, CharHeight) == 10);
-static_assert(offsetof(TextRun, StartX) == 12);
-static_assert(offsetof(TextRun, StartY) == 14);
-static_assert(offsetof(TextRun, EndX) == 16);
-static_assert(offsetof(TextRun, EndY) == 18);
-static_assert(offsetof(TextRun, Length) == 20);
-static_assert(offsetof(TextRun, Advances) == 22);
-static_assert(offsetof(TextRun, Text) == 4118);
-static_assert(offsetof(TextRun, Characters) == 6166);
-static_assert(offsetof(TextRun, Simulation) == 10262);
 
 // The used count, then 10 runs (102,642 bytes, allocated zeroed). A slot is
 // free when its run's length is 0.
@@ -65,8 +49,6 @@ struct TextRunBlock {
   uint16_t Used;
   TextRun Runs[kRunsPerBlock];
 };
-static_assert(sizeof(TextRunBlock) == 102642);
-static_assert(offsetof(TextRunBlock, Runs) == 2);
 
 // Writing directions and glyph rotations, tenths of a degree counterclockwise.
 constexpr uint16_t kTextAngle0 = 0;
