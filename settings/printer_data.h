@@ -3,6 +3,8 @@
 
 #include "platform/base.h"
 
+#include <cstdint>
+
 // PrinterDataBlock.Mecha (stored in "Private DevMode"): the finishing mechanism.
 constexpr int16_t kMechaContinuous = 0;
 constexpr int16_t kMechaTearOff = 1;
