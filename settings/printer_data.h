@@ -30,10 +30,10 @@ constexpr int kItemDataFile = 111;
 
 // The printer handle names the printer; printerName, which callers pass
 // along, is not read.
-BOOL ReadPrinterData(HANDLE hPrinter, LPCWSTR printerName, LPCWSTR valueName, void* buffer, DWORD size, DWORD* needed);
-BOOL SetPrinterDataBinary(HANDLE hPrinter, LPCWSTR printerName, LPCWSTR valueName, DWORD type, const void* data,
+bool ReadPrinterData(HANDLE hPrinter, LPCWSTR printerName, LPCWSTR valueName, void* buffer, DWORD size, DWORD* needed);
+bool SetPrinterDataBinary(HANDLE hPrinter, LPCWSTR printerName, LPCWSTR valueName, DWORD type, const void* data,
                           DWORD size);
-BOOL GetPrinterItem(HANDLE hPrinter, LPCWSTR printerName, void* buffer, DWORD size, int selector);
-BOOL GetDriverDirectory(WCHAR* buffer, DWORD size);
-BOOL GetDriverVersionDirectory(WCHAR* buffer, DWORD size);
-BOOL GetJobDocumentName(HANDLE hPrinter, LPCWSTR ignored, DWORD jobId, WCHAR* out);
+bool GetPrinterItem(HANDLE hPrinter, LPCWSTR printerName, void* buffer, DWORD size, int selector);
+bool GetDriverDirectory(WCHAR* buffer, DWORD size);
+bool GetDriverVersionDirectory(WCHAR* buffer, DWORD size);
+bool GetJobDocumentName(HANDLE hPrinter, LPCWSTR ignored, DWORD jobId, WCHAR* out);

@@ -58,13 +58,13 @@ void Build2D33Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock*
 // What follows the data of kind 2700.
 void Build2D33Trailer(PDEV* pdev, const BarcodeKindBlock* kind);
 // The builder of a kind number; FALSE (block left zero) for an unknown kind.
-BOOL BuildKindCommand(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);
+bool BuildKindCommand(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);
 
 // The prefix, the length digits and the data (cut to the block's maximum).
 void AppendBarcodeData(PDEV* pdev, const BarcodeKindBlock* kind, const FilePacketBlock* block, const uint8_t* data,
                        uint32_t length);
 // Buffered up to 32,767 bytes; a bigger block goes out as one '0' packet of its own.
-BOOL SendBarcodeData(PDEV* pdev, const void* bytes, uint32_t length);
+bool SendBarcodeData(PDEV* pdev, const void* bytes, uint32_t length);
 // A 'B' packet: the block and the UTF-16 file name (byteLength bytes, cut to
 // 510); the writer replaces it by the file's content.
 void SendBarcodeDataFile(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block, const WCHAR* name,
@@ -74,7 +74,7 @@ int FormatFilePacketHeader(char* buffer, int nameBytes);
 
 // TRUE when the source bitmap is an embedded barcode (now sent) or follows
 // one: the caller must not draw it.
-BOOL DetectEmbeddedBarcode(SURFOBJ* pso, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+bool DetectEmbeddedBarcode(SURFOBJ* pso, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                            COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest);
 void PlaceEmbeddedBarcode(PDEV* pdev, const BarcodeKindBlock* kind, int32_t left, int32_t top, int32_t width,
                           int32_t height, int32_t x, int32_t y, uint32_t dataLength, const uint8_t* data);

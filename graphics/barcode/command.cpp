@@ -46,7 +46,7 @@ int FormatLengthDigits(char* out, int16_t spec, uint32_t n) {
 
 void BuildBarcodeCommand(PDEV* pdev, const BarcodeKindBlock* kind, int32_t x, int32_t y, uint32_t length,
                          const uint8_t* data, const SerialNumberRecord* serial, uint32_t mode) {
-  SendPosition(pdev, x, y, RotationFromCode(kind->Rotate), 0, 0, FALSE, 0, FALSE);
+  SendPosition(pdev, x, y, RotationFromCode(kind->Rotate), 0, 0, Writing::Horizontal, 0, VerticalFormShift::None);
   if (serial != nullptr) SendSerialNumber(pdev, serial);
 
   FilePacketBlock block;
@@ -79,7 +79,7 @@ void AppendBarcodeData(PDEV* pdev, const BarcodeKindBlock* kind, const FilePacke
   std::free(buffer);
 }
 
-BOOL SendBarcodeData(PDEV* pdev, const void* bytes, uint32_t length) {
+bool SendBarcodeData(PDEV* pdev, const void* bytes, uint32_t length) {
   if (length <= kBarcodeBufferedLimit) return AppendOutput(pdev, bytes, length);
 
   // Too big for one buffered command: its own '0' packet, framed here.

@@ -17,7 +17,7 @@ constexpr int kOsWindows2000 = 103;
 
 // GDI hands in the surface it made from our bitmap; the encoder may read it
 // only when it has exactly the geometry the band was laid out with.
-BOOL SurfaceMatchesBand(const PDEV* pdev, const SURFOBJ* pso) {
+bool SurfaceMatchesBand(const PDEV* pdev, const SURFOBJ* pso) {
   const BandBitmap& bitmap = pdev->Bitmap;
   return pso->pvScan0 != nullptr && pso->iType == STYPE_BITMAP && pso->sizlBitmap.cx == bitmap.Width &&
          pso->sizlBitmap.cy == bitmap.Height && pso->lDelta == bitmap.BytesPerRow;
@@ -41,10 +41,10 @@ void EraseBandSurface(SURFOBJ* pso) {
   EngEraseSurface(pso, &rect, pdev->Job.ColorMode == kColorMode8Bpp ? 255 : 1);
 }
 
-BOOL IsNonRasterBand(PDEV* pdev) {
-  if (!IsValidPdev(pdev)) return FALSE;
-  if (pdev->Job.SurfaceKind == kSurfaceKindDevice) return TRUE;
-  if (pdev->BandCount < 1) return FALSE;
+bool IsNonRasterBand(PDEV* pdev) {
+  if (!IsValidPdev(pdev)) return false;
+  if (pdev->Job.SurfaceKind == kSurfaceKindDevice) return true;
+  if (pdev->BandCount < 1) return false;
   const uint32_t flags = pdev->BandTable[pdev->CurrentBand].Flags;
   return !(flags & kBandRaster) || (flags & kBandSkipFlags) != 0;
 }

@@ -50,7 +50,7 @@ static_assert(kGraphicsCaps == 0xA0053F && kGraphicsCapsGray == 0x10A0853F);
 // The GDIINFO version this driver fills in.
 constexpr ULONG kGdiInfoVersion = 0x400;
 
-BOOL IsDitherType(int32_t type) { return type == 1 || type == 2 || type == 3 || type == 4 || type == 10; }
+bool IsDitherType(int32_t type) { return type == 1 || type == 2 || type == 3 || type == 4 || type == 10; }
 
 void CopyHalftonePattern(uint8_t* out, int32_t type, const uint8_t* pattern) {
   int size = GetHalftoneTableSize(type);
@@ -59,14 +59,14 @@ void CopyHalftonePattern(uint8_t* out, int32_t type, const uint8_t* pattern) {
 
 }  // namespace
 
-BOOL IsValidPdev(const PDEV* pdev) {
-  if (pdev == nullptr) return FALSE;
-  if (pdev->Signature != kPdevSignature || pdev->Size != sizeof(PDEV)) return FALSE;
+bool IsValidPdev(const PDEV* pdev) {
+  if (pdev == nullptr) return false;
+  if (pdev->Signature != kPdevSignature || pdev->Size != sizeof(PDEV)) return false;
   // Only now is the block known to reach the trailing signature.
   return pdev->TrailingSignature == kPdevSignature;
 }
 
-BOOL InitJobSettings(PDEV* pdev, const DriverSettings* settings) {
+bool InitJobSettings(PDEV* pdev, const DriverSettings* settings) {
   JobSettings* job = &pdev->Job;
   memset(job, 0, sizeof(*job));
   const DriverDevMode& dm = settings->DevMode;
@@ -92,7 +92,7 @@ BOOL InitJobSettings(PDEV* pdev, const DriverSettings* settings) {
   job->DriverFlags = kJobDriverFlags | (dm.ColorText != 0 ? kDriverFlagGray : 0);
   job->FontFlags = kJobFontFlags;
   job->EncoderBufferSize = kEncoderBufferSize;
-  return TRUE;
+  return true;
 }
 
 void InitDefaultLogFonts(LOGFONTW* font1, LOGFONTW* font2, LOGFONTW* font3, const DriverSettings* settings) {
@@ -118,18 +118,18 @@ void InitDefaultLogFonts(LOGFONTW* font1, LOGFONTW* font2, LOGFONTW* font3, cons
   WideCopy(font3->lfFaceName, LF_FACESIZE, WSTR("Courier"));
 }
 
-BOOL GetOwnModulePath(WCHAR* out) {
+bool GetOwnModulePath(WCHAR* out) {
   out[0] = 0;
   DWORD length = GetModuleFileNameW(GetModuleInstance(), out, MAX_PATH);
   // A path cut to the buffer is no path to load.
   if (length == 0 || length >= MAX_PATH) {
     out[0] = 0;
-    return FALSE;
+    return false;
   }
-  return TRUE;
+  return true;
 }
 
-BOOL CreateGrayPalette(PDEV* pdev) {
+bool CreateGrayPalette(PDEV* pdev) {
   if (pdev->Job.ColorMode == kColorMode8Bpp) {
     pdev->PaletteCount = 256;
     for (int i = 0; i < 256; ++i) pdev->Palette[i] = (ULONG)i * 0x010101u;
@@ -212,7 +212,7 @@ bool LoadPdevResources(PDEV* pdev) {
 
 }  // namespace
 
-BOOL InitPdev(PDEV* pdev, const DriverSettings* settings, HANDLE hPrinter, HDEV hdev, const WCHAR* printerName) {
+bool InitPdev(PDEV* pdev, const DriverSettings* settings, HANDLE hPrinter, HDEV hdev, const WCHAR* printerName) {
   InitPdevState(pdev, settings, hPrinter, hdev, printerName);
   return LoadPdevResources(pdev);
 }

@@ -190,7 +190,7 @@ struct PDEV {
 };
 
 // TRUE when pdev is not NULL, both signatures are 784 and the size word is the block's size.
-BOOL IsValidPdev(const PDEV* pdev);
+bool IsValidPdev(const PDEV* pdev);
 
 // The PDEV behind a surface GDI hands in (NULL when there is no surface).
 inline PDEV* PdevFromSurface(const SURFOBJ* pso) { return pso != nullptr ? (PDEV*)pso->dhpdev : nullptr; }
@@ -215,15 +215,15 @@ struct PdevDeleter {
 using PdevPtr = std::unique_ptr<PDEV, PdevDeleter>;
 
 // Creation steps of DrvEnablePDEV.
-BOOL InitJobSettings(PDEV* pdev, const DriverSettings* settings);
-BOOL InitPdev(PDEV* pdev, const DriverSettings* settings, HANDLE hPrinter, HDEV hdev, const WCHAR* printerName);
+bool InitJobSettings(PDEV* pdev, const DriverSettings* settings);
+bool InitPdev(PDEV* pdev, const DriverSettings* settings, HANDLE hPrinter, HDEV hdev, const WCHAR* printerName);
 void InitDefaultLogFonts(LOGFONTW* font1, LOGFONTW* font2, LOGFONTW* font3, const DriverSettings* settings);
 void FillGdiInfo(void* buffer, ULONG size, const PDEV* pdev);
 void FillDevInfo(void* buffer, ULONG size, const PDEV* pdev);
-BOOL CreateGrayPalette(PDEV* pdev);
+bool CreateGrayPalette(PDEV* pdev);
 void ClearPatternHandles(HSURF* phsurf, ULONG cPat);
 // The full path of this module (MAX_PATH characters); FALSE when it cannot be read.
-BOOL GetOwnModulePath(WCHAR* out);
+bool GetOwnModulePath(WCHAR* out);
 
 // Escape helpers.
 ULONG SetCopyCount(PDEV* pdev, ULONG cjIn, const void* pvIn, ULONG cjOut, void* pvOut);

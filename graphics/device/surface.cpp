@@ -70,7 +70,7 @@ void ComputePaperRects(PDEV* pdev) {
   }
 }
 
-BOOL UpdatePaperState(PDEV* pdev, DriverSettings* settings, int phase) {
+bool UpdatePaperState(PDEV* pdev, DriverSettings* settings, int phase) {
   GetPaperInTenthMm(&pdev->PaperMm10, settings);
   GetCurrentPaperEntry(&pdev->PaperDots, settings);
   ConvertPaperUnits(&pdev->PaperDots, settings, kUnitDots);
@@ -88,7 +88,7 @@ BOOL UpdatePaperState(PDEV* pdev, DriverSettings* settings, int phase) {
     pdev->PacketType = kPacketSelfFramed;
     pdev->EmbeddedBarcodeShot = 0;
   }
-  return TRUE;
+  return true;
 }
 
 // ---- Bands ----------------------------------------------------------------
@@ -171,18 +171,18 @@ HSURF CreateSurfaceBitmap(PDEV* pdev, SIZEL size, int32_t bytesPerRow) {
   return (HSURF)EngCreateBitmap(size, bytesPerRow, format, BMF_TOPDOWN, nullptr);
 }
 
-BOOL AssociateSurface(PDEV* pdev) {
+bool AssociateSurface(PDEV* pdev) {
   if (!EngAssociateSurface(pdev->hsurf, pdev->hdev, kSurfaceHooks)) {
     EngDeleteSurface(pdev->hsurf);
     pdev->hsurf = nullptr;
     SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
+    return false;
   }
-  return TRUE;
+  return true;
 }
 
-BOOL CreateBandSurface(PDEV* pdev) {
-  if (pdev->hsurf != nullptr) return TRUE;
+bool CreateBandSurface(PDEV* pdev) {
+  if (pdev->hsurf != nullptr) return true;
   int32_t first = pdev->Bands.MinBandCount > 1 ? pdev->Bands.MinBandCount : 1;
   int32_t last = pdev->Bands.MaxBandCount < kMaxBands ? pdev->Bands.MaxBandCount : kMaxBands;
   SIZEL size = {0, 0};
@@ -194,10 +194,10 @@ BOOL CreateBandSurface(PDEV* pdev) {
   }
   if (surface == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return FALSE;
+    return false;
   }
   pdev->hsurf = surface;
-  if (!AssociateSurface(pdev)) return FALSE;
+  if (!AssociateSurface(pdev)) return false;
   if (pdev->BandCount > 1 || (pdev->Bands.Flags & kBandConfigForceBanding)) EngMarkBandingSurface(pdev->hsurf);
 
   BandBitmap* bitmap = &pdev->Bitmap;
@@ -206,7 +206,7 @@ BOOL CreateBandSurface(PDEV* pdev) {
   bitmap->Width = size.cx;
   bitmap->Height = size.cy;
   bitmap->BytesPerRow = bytesPerRow;
-  return TRUE;
+  return true;
 }
 
 void DeleteBandSurface(PDEV* pdev) {
@@ -219,8 +219,8 @@ void DeleteBandSurface(PDEV* pdev) {
 
 // ---- Work buffers ---------------------------------------------------------
 
-BOOL AllocateWorkBuffers(PDEV* pdev) {
-  if (pdev->WorkBlock != nullptr) return TRUE;
+bool AllocateWorkBuffers(PDEV* pdev) {
+  if (pdev->WorkBlock != nullptr) return true;
   uint32_t sizes[kWorkBufferCount] = {};
   sizes[kWorkDitherA] = kDitherTableBytes;
   sizes[kWorkDitherB] = kDitherTableBytes;
@@ -233,7 +233,7 @@ BOOL AllocateWorkBuffers(PDEV* pdev) {
   uint8_t* block = (uint8_t*)GlobalAlloc(GPTR, total);
   if (block == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return FALSE;
+    return false;
   }
   pdev->WorkBlock = block;
   size_t offset = 0;
@@ -245,7 +245,7 @@ BOOL AllocateWorkBuffers(PDEV* pdev) {
   pdev->OutputFill = 0;
   pdev->OutputCapacity = pdev->Job.OutputCapacity;
   BuildDitherTables(pdev);
-  return TRUE;
+  return true;
 }
 
 void FreeWorkBuffers(PDEV* pdev) {
@@ -261,15 +261,15 @@ void FreeWorkBuffers(PDEV* pdev) {
   pdev->OutputCapacity = 0;
 }
 
-BOOL AllocateExtraBuffers(PDEV* pdev) {
-  if (pdev->EncoderBuffer != nullptr) return TRUE;
+bool AllocateExtraBuffers(PDEV* pdev) {
+  if (pdev->EncoderBuffer != nullptr) return true;
   pdev->EncoderBuffer = (uint8_t*)GlobalAlloc(GPTR, pdev->Job.EncoderBufferSize);
   if (pdev->EncoderBuffer == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return FALSE;
+    return false;
   }
   pdev->EncoderSize = pdev->Job.EncoderBufferSize;
-  return TRUE;
+  return true;
 }
 
 void FreeExtraBuffers(PDEV* pdev) {
@@ -305,10 +305,10 @@ int GetHalftoneTableSize(int type) {
   }
 }
 
-BOOL CreateSurfaceResources(PDEV* pdev) {
-  if (CreateBandSurface(pdev) && AllocateWorkBuffers(pdev) && AllocateExtraBuffers(pdev)) return TRUE;
+bool CreateSurfaceResources(PDEV* pdev) {
+  if (CreateBandSurface(pdev) && AllocateWorkBuffers(pdev) && AllocateExtraBuffers(pdev)) return true;
   DestroySurfaceResources(pdev);
-  return FALSE;
+  return false;
 }
 
 void DestroySurfaceResources(PDEV* pdev) {
@@ -325,7 +325,7 @@ HSURF APIENTRY DrvEnableSurface(DHPDEV dhpdev) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  BOOL ok = CreateSurfaceResources(pdev) && UpdatePaperState(pdev, &pdev->Settings, kPhaseEnableSurface);
+  bool ok = CreateSurfaceResources(pdev) && UpdatePaperState(pdev, &pdev->Settings, kPhaseEnableSurface);
   if (ok && pdev->DeviceFontsOn) ok = ManageDeviceFonts(pdev, &pdev->Settings, kPhaseEnableSurface);
   if (!ok) {
     DestroySurfaceResources(pdev);

@@ -140,21 +140,21 @@ class MonoBitmap {
 // Colour sources combined with a raster operation: halftone the source
 // rectangle into a 1-bit bitmap of the destination's size, then combine that
 // bitmap with the destination.
-BOOL ConvertThroughMono(PDEV* pdev, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+bool ConvertThroughMono(PDEV* pdev, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                         COLORADJUSTMENT* pca, POINTL* pptlHTOrg, const RECTL& dest, const RECTL& source,
                         POINTL* pptlMask, BRUSHOBJ* pbo, ROP4 rop4) {
   int64_t w = (int64_t)dest.right - dest.left;
   int64_t h = (int64_t)dest.bottom - dest.top;
   if (w < 0) w = -w;
   if (h < 0) h = -h;
-  if (w == 0 || h == 0) return TRUE;
+  if (w == 0 || h == 0) return true;
   if ((uint64_t)((w + 7) / 8) * (uint64_t)h > kMaxTemporaryBytes) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return FALSE;
+    return false;
   }
   MonoBitmap temporary;
   SURFOBJ* mono = temporary.Create(pdev, (LONG)w, (LONG)h);
-  if (mono == nullptr) return FALSE;
+  if (mono == nullptr) return false;
 
   // An inverted destination mirrors once, in the second step.
   RECTL whole = {0, 0, (LONG)w, (LONG)h};
@@ -163,7 +163,7 @@ BOOL ConvertThroughMono(PDEV* pdev, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* p
   POINTL origin = {0, 0};
   POINTL* htOrigin = pptlHTOrg != nullptr ? pptlHTOrg : &origin;
   if (!EngStretchBlt(mono, psoSrc, psoMask, nullptr, pxlo, pca, htOrigin, &whole, &sourceRect, pptlMask, HALFTONE)) {
-    return FALSE;
+    return false;
   }
   return EngStretchBltROP(psoTrg, mono, psoMask, pco, nullptr, pca, htOrigin, &destRect, &whole, pptlMask, HALFTONE,
                           pbo, rop4);

@@ -8,6 +8,7 @@
 #include "platform/kernel.h"
 #include "platform/wide.h"
 #include "settings/font_records.h"
+#include "settings/global_block.h"
 #include "settings/papers.h"
 #include "settings/printer_data.h"
 #include "settings/text.h"
@@ -337,33 +338,29 @@ uint16_t DeviceCode(WCHAR character, UINT codePage) {
 
 // One download font; *added is false when the font is left out (damaged
 // record, codes that cannot be read in full, or no height to scale by).
-bool AddDownloadFont(FontManager* fm, EntryWriter* w, int d, bool* added) {
+bool AddDownloadFont(FontManager* fm, EntryWriter* w, int fontNumber, bool* added) {
   *added = false;
   StoredFontRecord record;
-  if (!ReadDownloadFontRecord(fm, d, &record)) return true;
+  if (!ReadDownloadFontRecord(fm, fontNumber, &record)) return true;
   const uint32_t n = record.CodeCount;
   if (n > kMaxDownloadCodes || (int16_t)record.Height <= 0) return true;
 
-  StoredFontCode* stored = nullptr;
-  CodeListEntry* codes = nullptr;
+  GlobalBlock<StoredFontCode> storedBlock;
+  GlobalBlock<CodeListEntry> codeBlock;
   if (n > 0) {
-    stored = static_cast<StoredFontCode*>(GlobalAlloc(GPTR, (SIZE_T)n * sizeof(StoredFontCode)));
-    codes = static_cast<CodeListEntry*>(GlobalAlloc(GPTR, (SIZE_T)n * sizeof(CodeListEntry)));
-    if (stored == nullptr || codes == nullptr) {
-      if (stored != nullptr) GlobalFree(stored);
-      if (codes != nullptr) GlobalFree(codes);
-      return false;
-    }
-    if (ReadStoredFontCodes(fm->hPrinter, fm->PrinterName, stored, (int)n, d) != (int)n) {
-      GlobalFree(stored);
-      GlobalFree(codes);
+    storedBlock = AllocGlobalBlock<StoredFontCode>((SIZE_T)n * sizeof(StoredFontCode));
+    codeBlock = AllocGlobalBlock<CodeListEntry>((SIZE_T)n * sizeof(CodeListEntry));
+    if (storedBlock == nullptr || codeBlock == nullptr) return false;
+    if (ReadStoredFontCodes(fm->hPrinter, fm->PrinterName, storedBlock.get(), (int)n, fontNumber) != (int)n) {
       return true;
     }
   }
+  const StoredFontCode* stored = storedBlock.get();
+  CodeListEntry* codes = codeBlock.get();
 
   FaceRecord face = DefaultFaceRecord;
   WCHAR name[33];
-  MultiByteToWideName(record.FaceName, 0, name, 0, 932);
+  MultiByteToWideName(record.FaceName, 0, name, 0, kCodePageShiftJis);
   SetName(&face, name, kFaceNameLength);
   if (record.Kind == 1) {
     face.Class = kFacePerCharacter;
@@ -390,7 +387,7 @@ bool AddDownloadFont(FontManager* fm, EntryWriter* w, int d, bool* added) {
   metrics.LastChar = record.LastChar;
 
   WidthTable widths = {};
-  const UINT codePage = record.CharSet == 128 ? 932 : 1252;
+  const UINT codePage = record.CharSet == SHIFTJIS_CHARSET ? kCodePageShiftJis : kCodePageLatin;
   for (uint32_t i = 0; i < n; ++i) {
     codes[i].DeviceCode = DeviceCode(stored[i].Character, codePage);
     codes[i].Advance = stored[i].Advance;
@@ -409,8 +406,6 @@ bool AddDownloadFont(FontManager* fm, EntryWriter* w, int d, bool* added) {
   parts.codes = codes;
   parts.codeCount = n;
   const bool ok = AddEntry(w, face, parts, kBuiltinEntrySize + (uint64_t)n * sizeof(CodeListEntry));
-  if (stored != nullptr) GlobalFree(stored);
-  if (codes != nullptr) GlobalFree(codes);
   *added = ok;
   return ok;
 }
@@ -427,10 +422,11 @@ bool AddControlFaces(EntryWriter* w) {
 
 // The TrueType slots; a printer whose slots cannot be read simply has none.
 bool AddTrueTypeSlots(FontManager* fm) {
-  FontRecord* slots = static_cast<FontRecord*>(GlobalAlloc(GPTR, kTrueTypeSlots * sizeof(FontRecord)));
-  if (slots == nullptr) return false;
+  GlobalBlock<FontRecord> slotBlock = AllocGlobalBlock<FontRecord>(kTrueTypeSlots * sizeof(FontRecord));
+  if (slotBlock == nullptr) return false;
+  const FontRecord* slots = slotBlock.get();
   bool ok = true;
-  if (!LoadTrueTypeFontSlots(fm->hPrinter, fm->PrinterName, slots)) {
+  if (!LoadTrueTypeFontSlots(fm->hPrinter, fm->PrinterName, slotBlock.get())) {
     GlobalFree(fm->TrueTypeDir);
     fm->TrueTypeDir = nullptr;
   } else {
@@ -456,7 +452,6 @@ bool AddTrueTypeSlots(FontManager* fm) {
       ok = AddEntry(&w, face, parts, kTrueTypeEntrySize);
     }
   }
-  GlobalFree(slots);
   return ok;
 }
 
@@ -518,8 +513,8 @@ void FreeRunBlocks(FontManager* fm) {
 
 void InitFontManager(FontManager* fm) { memset(fm, 0, sizeof(*fm)); }
 
-BOOL BuildFontDirectory(FontManager* fm, PDEV* pdev, const DriverSettings* settings) {
-  if (fm == nullptr || pdev == nullptr || settings == nullptr) return FALSE;
+bool BuildFontDirectory(FontManager* fm, PDEV* pdev, const DriverSettings* settings) {
+  if (fm == nullptr || pdev == nullptr || settings == nullptr) return false;
   InitFontManager(fm);
   fm->PrinterName = pdev->PrinterName;
   fm->hPrinter = pdev->hPrinter;
@@ -537,14 +532,14 @@ BOOL BuildFontDirectory(FontManager* fm, PDEV* pdev, const DriverSettings* setti
   return ok ? TRUE : FALSE;
 }
 
-BOOL FreeFontDirectory(FontManager* fm) {
-  if (fm == nullptr) return TRUE;
+bool FreeFontDirectory(FontManager* fm) {
+  if (fm == nullptr) return true;
   if (fm->Directory != nullptr) GlobalFree(fm->Directory);
   if (fm->TrueTypeDir != nullptr) GlobalFree(fm->TrueTypeDir);
   fm->Directory = nullptr;
   fm->TrueTypeDir = nullptr;
   FreeRunBlocks(fm);
-  return TRUE;
+  return true;
 }
 
 const uint8_t* FindFaceEntry(const FontManager* fm, uint16_t faceIndex) {
@@ -570,57 +565,57 @@ namespace {
 // Copies the sub-record whose offset the face record holds at fieldOffset;
 // FALSE when absent.
 template <class T>
-BOOL CopySubRecord(const FontManager* fm, T* out, uint16_t faceIndex, size_t fieldOffset) {
+bool CopySubRecord(const FontManager* fm, T* out, uint16_t faceIndex, size_t fieldOffset) {
   const uint8_t* entry = FindFaceEntry(fm, faceIndex);
-  if (entry == nullptr || out == nullptr) return FALSE;
+  if (entry == nullptr || out == nullptr) return false;
   FaceRecord face;
   memcpy(&face, entry, sizeof(face));
   uint64_t offset;
   memcpy(&offset, entry + fieldOffset, sizeof(offset));
-  if (offset == 0 || offset > face.EntrySize || face.EntrySize - offset < sizeof(T)) return FALSE;
+  if (offset == 0 || offset > face.EntrySize || face.EntrySize - offset < sizeof(T)) return false;
   memcpy(out, entry + offset, sizeof(T));
-  return TRUE;
+  return true;
 }
 
 }  // namespace
 
-BOOL GetFaceRecord(const FontManager* fm, FaceRecord* out, uint16_t faceIndex) {
+bool GetFaceRecord(const FontManager* fm, FaceRecord* out, uint16_t faceIndex) {
   const uint8_t* entry = FindFaceEntry(fm, faceIndex);
-  if (entry == nullptr || out == nullptr) return FALSE;
+  if (entry == nullptr || out == nullptr) return false;
   memcpy(out, entry, sizeof(*out));
-  return TRUE;
+  return true;
 }
 
-BOOL GetFaceMetrics(const FontManager* fm, FaceMetrics* out, uint16_t faceIndex) {
+bool GetFaceMetrics(const FontManager* fm, FaceMetrics* out, uint16_t faceIndex) {
   return CopySubRecord(fm, out, faceIndex, offsetof(FaceRecord, MetricsOffset));
 }
 
-BOOL GetFaceWidths(const FontManager* fm, WidthTable* out, uint16_t faceIndex) {
+bool GetFaceWidths(const FontManager* fm, WidthTable* out, uint16_t faceIndex) {
   return CopySubRecord(fm, out, faceIndex, offsetof(FaceRecord, WidthsOffset));
 }
 
-BOOL GetFaceOptionRecord(const FontManager* fm, TextOptionRecord* out, uint16_t faceIndex) {
+bool GetFaceOptionRecord(const FontManager* fm, TextOptionRecord* out, uint16_t faceIndex) {
   return CopySubRecord(fm, out, faceIndex, offsetof(FaceRecord, OptionOffset));
 }
 
-BOOL GetFaceBarcodeRecord(const FontManager* fm, BarcodeFaceRecord* out, uint16_t faceIndex) {
+bool GetFaceBarcodeRecord(const FontManager* fm, BarcodeFaceRecord* out, uint16_t faceIndex) {
   return CopySubRecord(fm, out, faceIndex, offsetof(FaceRecord, BarcodeOffset));
 }
 
-BOOL GetFaceSerialRecord(const FontManager* fm, SerialNumberRecord* out, uint16_t faceIndex) {
+bool GetFaceSerialRecord(const FontManager* fm, SerialNumberRecord* out, uint16_t faceIndex) {
   return CopySubRecord(fm, out, faceIndex, offsetof(FaceRecord, SerialOffset));
 }
 
-BOOL GetFaceCodePointer(const FontManager* fm, CodeListEntry* out, uint16_t faceIndex, uint32_t codeIndex) {
+bool GetFaceCodePointer(const FontManager* fm, CodeListEntry* out, uint16_t faceIndex, uint32_t codeIndex) {
   const uint8_t* entry = FindFaceEntry(fm, faceIndex);
-  if (entry == nullptr || out == nullptr) return FALSE;
+  if (entry == nullptr || out == nullptr) return false;
   FaceRecord face;
   memcpy(&face, entry, sizeof(face));
-  if (face.CodeListOffset == 0 || codeIndex >= face.CodeCount) return FALSE;
+  if (face.CodeListOffset == 0 || codeIndex >= face.CodeCount) return false;
   const uint64_t offset = face.CodeListOffset + (uint64_t)codeIndex * sizeof(CodeListEntry);
-  if (offset > face.EntrySize || face.EntrySize - offset < sizeof(CodeListEntry)) return FALSE;
+  if (offset > face.EntrySize || face.EntrySize - offset < sizeof(CodeListEntry)) return false;
   memcpy(out, entry + offset, sizeof(*out));
-  return TRUE;
+  return true;
 }
 
 uint16_t FindFaceByName(const FontManager* fm, const WCHAR* familyName) {

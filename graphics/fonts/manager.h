@@ -191,26 +191,26 @@ struct FontManager {
 // ---- Phase switch and lifetime (called by the PDEV, surface and page code) ------------
 
 // The device-font step of each phase (1 enable PDEV ... 6 disable surface).
-BOOL ManageDeviceFonts(PDEV* pdev, DriverSettings* settings, int phase);
-BOOL EnableDeviceFonts(FontManager* fm, PDEV* pdev, const DriverSettings* settings);
-BOOL DisableDeviceFonts(FontManager* fm);
+bool ManageDeviceFonts(PDEV* pdev, DriverSettings* settings, int phase);
+bool EnableDeviceFonts(FontManager* fm, PDEV* pdev, const DriverSettings* settings);
+bool DisableDeviceFonts(FontManager* fm);
 // out[0] = the face item count, out[1] = out[2] = 0.
 void GetDeviceFontCount(const PDEV* pdev, ULONG out[3]);
 
 // ---- Font directory ---------------------------------------------------------------------
 
 void InitFontManager(FontManager* fm);
-BOOL BuildFontDirectory(FontManager* fm, PDEV* pdev, const DriverSettings* settings);
-BOOL FreeFontDirectory(FontManager* fm);
+bool BuildFontDirectory(FontManager* fm, PDEV* pdev, const DriverSettings* settings);
+bool FreeFontDirectory(FontManager* fm);
 // The entry of a face index; NULL when its directory is absent or the index is outside it.
 const uint8_t* FindFaceEntry(const FontManager* fm, uint16_t faceIndex);
-BOOL GetFaceRecord(const FontManager* fm, FaceRecord* out, uint16_t faceIndex);
-BOOL GetFaceMetrics(const FontManager* fm, FaceMetrics* out, uint16_t faceIndex);
-BOOL GetFaceWidths(const FontManager* fm, WidthTable* out, uint16_t faceIndex);
-BOOL GetFaceOptionRecord(const FontManager* fm, TextOptionRecord* out, uint16_t faceIndex);
-BOOL GetFaceBarcodeRecord(const FontManager* fm, BarcodeFaceRecord* out, uint16_t faceIndex);
-BOOL GetFaceSerialRecord(const FontManager* fm, SerialNumberRecord* out, uint16_t faceIndex);
-BOOL GetFaceCodePointer(const FontManager* fm, CodeListEntry* out, uint16_t faceIndex, uint32_t codeIndex);
+bool GetFaceRecord(const FontManager* fm, FaceRecord* out, uint16_t faceIndex);
+bool GetFaceMetrics(const FontManager* fm, FaceMetrics* out, uint16_t faceIndex);
+bool GetFaceWidths(const FontManager* fm, WidthTable* out, uint16_t faceIndex);
+bool GetFaceOptionRecord(const FontManager* fm, TextOptionRecord* out, uint16_t faceIndex);
+bool GetFaceBarcodeRecord(const FontManager* fm, BarcodeFaceRecord* out, uint16_t faceIndex);
+bool GetFaceSerialRecord(const FontManager* fm, SerialNumberRecord* out, uint16_t faceIndex);
+bool GetFaceCodePointer(const FontManager* fm, CodeListEntry* out, uint16_t faceIndex, uint32_t codeIndex);
 // The face of a family name (a leading 0x40 is ignored), TrueType slots first; 4095 when none.
 uint16_t FindFaceByName(const FontManager* fm, const WCHAR* familyName);
 // A FontRecord length in dots: unit 0 is 0.1 mm, 1 is 0.001 inch, others are dots already.
@@ -233,7 +233,7 @@ extern const DecorationSize DecorationSizeDots[];  // ended by code 0
 void MakeFaceMetrics(FaceMetrics* out, int faceId, int headDensity);
 void CopyWidthTable(WidthTable* out, int faceId);
 // Width and height in dots of a decoration Size code; FALSE for a code without a size.
-BOOL DecorationSizeFromCode(int code, int* width, int* height);
+bool DecorationSizeFromCode(int code, int* width, int* height);
 
 // ---- Metrics, items and glyphs ----------------------------------------------------------
 
@@ -246,11 +246,11 @@ struct ScaledMetrics {
   uint32_t Average;
   uint32_t Maximum;
 };
-BOOL ScaleFaceMetrics(const FaceMetrics* metrics, int headDensity, ScaledMetrics* out);
+bool ScaleFaceMetrics(const FaceMetrics* metrics, int headDensity, ScaledMetrics* out);
 uint32_t ScaleCharacterWidth(uint32_t width, uint32_t avg10, uint32_t h4);
 // Face items for every main-directory face: 4 plus 4 more per Shift-JIS face; 0 on failure.
 uint32_t CountFaces(const FontManager* fm);
-BOOL BuildFaceIfiMetrics(FontManager* fm);
+bool BuildFaceIfiMetrics(FontManager* fm);
 // What a face item is, in the terms of a LOGFONT; the face name is the item's
 // family name and may use all 32 characters.
 struct FaceDescription {
@@ -273,11 +273,11 @@ const WCHAR* FaceItemFamilyName(const FaceItem* item);
 
 // The glyph set: a private copy of the module's resource with run pointers set.
 FD_GLYPHSET* CopyGlyphSet(const void* resource, ULONG size);
-BOOL FindGlyphSetResource(FontManager* fm, HANDLE hModule);
+bool FindGlyphSetResource(FontManager* fm, HANDLE hModule);
 FD_GLYPHSET* GetGlyphSet(const FontManager* fm);
 LONG GlyphWidth(const FaceItem* item, HGLYPH hg);
 LONG VectorLength(LONG x, LONG y);
-BOOL IsDoubleByteLead(BYTE b);
+bool IsDoubleByteLead(BYTE b);
 
 // ---- Font queries -------------------------------------------------------------------------
 

@@ -216,13 +216,13 @@ void CopyWidthTable(WidthTable* out, int faceId) {
   *out = *row;
 }
 
-BOOL DecorationSizeFromCode(int code, int* width, int* height) {
+bool DecorationSizeFromCode(int code, int* width, int* height) {
   for (const DecorationSize* row = DecorationSizeDots; row->Code != 0; ++row) {
     if (row->Code == code) {
       *width = row->Width;
       *height = row->Height;
-      return TRUE;
+      return true;
     }
   }
-  return FALSE;
+  return false;
 }

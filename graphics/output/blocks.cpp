@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr UINT kJobNameCodePage = 932;
+constexpr UINT kJobNameCodePage = kCodePageShiftJis;
 constexpr int kJobNameChars = 32;
 constexpr int kOverlayNameChars = 16;
 constexpr int kNameCutBytes = 16;
@@ -220,8 +220,8 @@ void SendNCCommand(PDEV* pdev) { AppendCommandText(pdev, ESC "NC"); }
 
 void SendTKCommand(PDEV* pdev) { AppendCommandText(pdev, ESC "TK"); }
 
-BOOL SendJobStart(PDEV* pdev) {
-  if (pdev->OverlayStore) return TRUE;
+bool SendJobStart(PDEV* pdev) {
+  if (pdev->OverlayStore) return true;
   DriverSettings* settings = &pdev->Settings;
   pdev->PacketType = kPacketData;
   BeginCommandBlock(pdev);
@@ -236,16 +236,16 @@ BOOL SendJobStart(PDEV* pdev) {
   return FlushOutput(pdev);
 }
 
-BOOL SendPageStart(PDEV* pdev) {
+bool SendPageStart(PDEV* pdev) {
   pdev->PacketType = kPacketPageStart;
   BeginCommandBlock(pdev);
   SendJobName(pdev);
   SendKC1Command(pdev);
   // The block stays open: the page's text and image follow inside it.
-  return TRUE;
+  return true;
 }
 
-BOOL SendPageEnd(PDEV* pdev) {
+bool SendPageEnd(PDEV* pdev) {
   const DriverSettings* settings = &pdev->Settings;
   if (pdev->OverlayStore) {
     SendOverlayStore(pdev, settings);
@@ -259,8 +259,8 @@ BOOL SendPageEnd(PDEV* pdev) {
   return FlushOutput(pdev);
 }
 
-BOOL SendJobEnd(PDEV* pdev) {
-  if (pdev->OverlayStore) return TRUE;
+bool SendJobEnd(PDEV* pdev) {
+  if (pdev->OverlayStore) return true;
   const DriverSettings* settings = &pdev->Settings;
   const DriverDevMode& dm = settings->DevMode;
   const int mecha = settings->Printer.Mecha;
@@ -285,17 +285,17 @@ BOOL SendJobEnd(PDEV* pdev) {
       EndCommandBlock(pdev);
     }
   } else {
-    return TRUE;
+    return true;
   }
   return FlushOutput(pdev);
 }
 
-BOOL CloseJobPacket(PDEV* pdev) {
+bool CloseJobPacket(PDEV* pdev) {
   const DriverDevMode& dm = pdev->Settings.DevMode;
-  if (pdev->OverlayStore || dm.ControlCut != 0 || dm.EndCut == 0) return TRUE;
+  if (pdev->OverlayStore || dm.ControlCut != 0 || dm.EndCut == 0) return true;
   if (dm.Cutting != 0 &&
       (pdev->Job.CopyCount != 1 || pdev->CutCounter % (uint32_t)EffectiveCutNum(&pdev->Settings) == 0)) {
-    return TRUE;
+    return true;
   }
   pdev->PacketType = kPacketJobEnd;
   return FlushOutput(pdev);
@@ -352,4 +352,4 @@ void ComputeImagePosition(PDEV* pdev, int32_t* x, int32_t* y) {
   }
 }
 
-BOOL IsShiftJisLeadByte(uint8_t byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+bool IsShiftJisLeadByte(uint8_t byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }

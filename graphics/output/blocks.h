@@ -4,11 +4,11 @@
 #include "graphics/device/pdev.h"
 
 // The blocks that frame a job and its pages.
-BOOL SendJobStart(PDEV* pdev);
-BOOL SendPageStart(PDEV* pdev);
-BOOL SendPageEnd(PDEV* pdev);
-BOOL SendJobEnd(PDEV* pdev);
-BOOL CloseJobPacket(PDEV* pdev);
+bool SendJobStart(PDEV* pdev);
+bool SendPageStart(PDEV* pdev);
+bool SendPageEnd(PDEV* pdev);
+bool SendJobEnd(PDEV* pdev);
+bool CloseJobPacket(PDEV* pdev);
 
 // Single commands; each appends its bytes to the command buffer.
 void BeginCommandBlock(PDEV* pdev);
@@ -37,4 +37,4 @@ int FormatVerticalPosition(char* buffer, int dots);
 int FormatHorizontalPosition(char* buffer, int dots);
 // Page bitmap position (x across, y down, dots) to printer coordinates.
 void ComputeImagePosition(PDEV* pdev, int32_t* x, int32_t* y);
-BOOL IsShiftJisLeadByte(uint8_t byte);
+bool IsShiftJisLeadByte(uint8_t byte);

@@ -32,7 +32,7 @@ struct Strip {
   uint8_t* buffer;
   uint32_t capacity;
   uint32_t used;
-  BOOL result;
+  bool result;
   bool overflow;
 };
 
@@ -127,14 +127,14 @@ void EmitBand(PDEV* pdev) {
   ResetRotation(pdev);
 }
 
-BOOL EncodeBandImage(PDEV* pdev) {
+bool EncodeBandImage(PDEV* pdev) {
   const BandBitmap& bitmap = pdev->Bitmap;
-  if (bitmap.Bits == nullptr || bitmap.Width <= 0 || bitmap.Height <= 0) return TRUE;
+  if (bitmap.Bits == nullptr || bitmap.Width <= 0 || bitmap.Height <= 0) return true;
   const uint32_t widthBytes = ((uint32_t)bitmap.Width + 7) / 8;
-  if (bitmap.BytesPerRow <= 0 || widthBytes > (uint32_t)bitmap.BytesPerRow) return FALSE;
-  if (pdev->EncoderBuffer == nullptr || pdev->EncoderSize == 0) return FALSE;
+  if (bitmap.BytesPerRow <= 0 || widthBytes > (uint32_t)bitmap.BytesPerRow) return false;
+  if (pdev->EncoderBuffer == nullptr || pdev->EncoderSize == 0) return false;
 
-  Strip strip{pdev, bitmap.Bits, bitmap.BytesPerRow, 0, 0, pdev->EncoderBuffer, pdev->EncoderSize, 0, TRUE, false};
+  Strip strip{pdev, bitmap.Bits, bitmap.BytesPerRow, 0, 0, pdev->EncoderBuffer, pdev->EncoderSize, 0, true, false};
   const int32_t height = bitmap.Height;
   int32_t r = 0;
   while (r < height) {
@@ -154,7 +154,7 @@ BOOL EncodeBandImage(PDEV* pdev) {
     r += strip.rows;
   }
   if (strip.used > 0) strip.result = SendImageChunk(pdev, strip.buffer, strip.used);
-  return strip.overflow ? FALSE : strip.result;
+  return strip.overflow ? false : strip.result;
 }
 
 uint32_t BuildImageCommand(PDEV* pdev, uint8_t* out, int32_t x, int32_t row, int32_t runBytes, int32_t rows) {
@@ -180,7 +180,7 @@ uint32_t BuildImageCommand(PDEV* pdev, uint8_t* out, int32_t x, int32_t row, int
   return (uint32_t)(at - out);
 }
 
-BOOL SendImageChunk(PDEV* pdev, const uint8_t* data, uint32_t length) {
+bool SendImageChunk(PDEV* pdev, const uint8_t* data, uint32_t length) {
   char header[32];
   const int headerLength = FormatPacketHeader(header, (long)length, kPacketData);
   AppendOutput(pdev, header, (uint32_t)headerLength);

@@ -5,6 +5,7 @@
 #include "graphics/output/append.h"
 #include "graphics/device/pdev.h"
 #include "graphics/text/runs.h"
+#include "settings/text.h"
 #include "platform/kernel.h"
 
 #include <cmath>
@@ -13,9 +14,6 @@
 
 namespace {
 
-constexpr UINT kCodePageShiftJis = 932;
-constexpr UINT kCodePageLatin = 1252;
-constexpr BYTE kCharsetShiftJis = 128;
 // Cells never exceed what the printer's 16-bit fields can carry.
 constexpr int32_t kMaxCellDots = 0x7FFF;
 // TrueType slot cells are sent as three-digit sizes.
@@ -62,7 +60,7 @@ uint16_t DirectionFromAccel(FLONG flAccel, uint16_t rotation) {
 // The code page a TrueType slot's text is converted with: the application
 // font's charset, where the system's default stands for ANSI and for every
 // charset without a code page of its own here.
-UINT SlotCodePage(BYTE charset) { return charset == kCharsetShiftJis ? kCodePageShiftJis : CP_ACP; }
+UINT SlotCodePage(BYTE charset) { return charset == SHIFTJIS_CHARSET ? kCodePageShiftJis : CP_ACP; }
 
 const WCHAR* IfiFamilyName(const IFIMETRICS* ifi) {
   // The names follow the fixed part, inside the cjThis bytes GDI gave.
@@ -172,21 +170,21 @@ ULONG ClipOutcode(const RECTL* clip, LONG x, LONG y, LONG cellWidth, LONG cellHe
   return bits;
 }
 
-BOOL CaptureTextRuns(PDEV* pdev, ULONG count, const GLYPHPOS* glyphs, FONTOBJ* pfo, const STROBJ* pstro,
+bool CaptureTextRuns(PDEV* pdev, ULONG count, const GLYPHPOS* glyphs, FONTOBJ* pfo, const STROBJ* pstro,
                      const RECTL* clip, const WCHAR* text, uint16_t faceIndex) {
-  if (count == 0) return TRUE;
+  if (count == 0) return true;
   if (pdev == nullptr || glyphs == nullptr || pfo == nullptr || pstro == nullptr || clip == nullptr ||
       text == nullptr) {
-    return FALSE;
+    return false;
   }
   FontManager* fm = &pdev->Fonts;
   const IFIMETRICS* ifi = FONTOBJ_pifi(pfo);
   XFORMOBJ* pxo = FONTOBJ_pxoGetXform(pfo);
-  if (ifi == nullptr || pxo == nullptr || ifi->fwdUnitsPerEm <= 0) return FALSE;
+  if (ifi == nullptr || pxo == nullptr || ifi->fwdUnitsPerEm <= 0) return false;
 
   // The em and the transform, kept in the face item for the text writer's size rules.
   XFORML xform = {};
-  if (XFORMOBJ_iGetXform(pxo, &xform) == DDI_ERROR) return FALSE;
+  if (XFORMOBJ_iGetXform(pxo, &xform) == DDI_ERROR) return false;
   const int32_t em = (pfo->flFontType & FO_TYPE_DEVICE) ? kEmUnits : ifi->fwdUnitsPerEm;
   if (fm->Items != nullptr && fm->CurrentItem < fm->FaceCount) {
     FaceItem* item = &fm->Items[fm->CurrentItem];
@@ -194,7 +192,7 @@ BOOL CaptureTextRuns(PDEV* pdev, ULONG count, const GLYPHPOS* glyphs, FONTOBJ* p
     item->EmSize = (int16_t)em;
   }
   POINTL side = {0, -em};
-  if (!XFORMOBJ_bApplyXform(pxo, XF_LTOFX, 1, &side, &side)) return FALSE;
+  if (!XFORMOBJ_bApplyXform(pxo, XF_LTOFX, 1, &side, &side)) return false;
   const int64_t emPx = VectorLength(side.x, side.y) / 16;
 
   const bool fixedIncrement = pstro->ulCharInc != 0 && (ifi->jWinPitchAndFamily & 0x0F) != 2;
@@ -209,14 +207,14 @@ BOOL CaptureTextRuns(PDEV* pdev, ULONG count, const GLYPHPOS* glyphs, FONTOBJ* p
 
   if (ClipOutcode(clip, glyphs[0].ptl.x, glyphs[0].ptl.y, width, height, direction) &
       (kClipAcrossBefore | kClipAcrossAfter)) {
-    return TRUE;
+    return true;
   }
 
   FaceRecord face = {};
   FaceMetrics metrics = {};
-  if (!GetFaceRecord(fm, &face, faceIndex) || !GetFaceMetrics(fm, &metrics, faceIndex)) return FALSE;
+  if (!GetFaceRecord(fm, &face, faceIndex) || !GetFaceMetrics(fm, &metrics, faceIndex)) return false;
   const bool slot = (face.Class & kFaceTrueType) != 0;
-  const bool shiftJis = metrics.CharSet == kCharsetShiftJis;
+  const bool shiftJis = metrics.CharSet == SHIFTJIS_CHARSET;
   const bool utf16 = (face.Class & kFaceFromFile) != 0;
   const UINT codePage = slot ? SlotCodePage(ifi->jWinCharSet) : (shiftJis ? kCodePageShiftJis : kCodePageLatin);
   int32_t charWidth = width;
@@ -284,7 +282,7 @@ BOOL CaptureTextRuns(PDEV* pdev, ULONG count, const GLYPHPOS* glyphs, FONTOBJ* p
     run->Length = (uint16_t)length;
     AddTextRun(fm, run);
   }
-  return TRUE;
+  return true;
 }
 
 BOOL CaptureDeviceText(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco) {

@@ -71,7 +71,7 @@ RunChar CharAt(const TextRun* run, const TextFace* face, uint32_t offset) {
   ch.Offset = offset;
   const uint8_t first = run->Text[offset];
   // A lead byte in the last position has no trail byte: it counts alone.
-  const bool wide = face->Metrics.CharSet == 128 && IsDoubleByteLead(first) && offset + 1 < RunLength(run);
+  const bool wide = face->Metrics.CharSet == SHIFTJIS_CHARSET && IsDoubleByteLead(first) && offset + 1 < RunLength(run);
   ch.Bytes = wide ? 2 : 1;
   ch.Code = wide ? (uint32_t)first * 256 + run->Text[offset + 1] : first;
   ch.Advance = run->Advances[offset] + (wide ? run->Advances[offset + 1] : 0);
@@ -213,7 +213,8 @@ void SendSegment(PDEV* pdev, const FontManager* fm, const TextRun* run, const Te
       }
     }
   }
-  SendPosition(pdev, x, y, rotation, p.CellWidth, p.CellHeight, seg.Vertical, cls, seg.Last.Bytes == 2);
+  SendPosition(pdev, x, y, rotation, p.CellWidth, p.CellHeight, seg.Vertical ? Writing::Vertical : Writing::Horizontal,
+               cls, seg.Last.Bytes == 2 ? VerticalFormShift::ByCellHeight : VerticalFormShift::None);
   int spacing = seg.Count > 1 ? seg.PreviousSpacing : 0;
   if (IsDownloadClass(cls)) {
     spacing = 0;
@@ -221,8 +222,8 @@ void SendSegment(PDEV* pdev, const FontManager* fm, const TextRun* run, const Te
     spacing /= p.ExpandAcross;
   }
   SendPitch(pdev, spacing);
-  SendFontSelect(pdev, &face->Record, seg.Vertical, p.Smoothing, p.Bold, seg.Text, seg.Length, run, p.ExpandAcross,
-                 p.ExpandDown);
+  SendFontSelect(pdev, &face->Record, seg.Vertical ? FaceCode::Vertical : FaceCode::Horizontal, p.Smoothing, p.Bold,
+                 seg.Text, seg.Length, run, p.ExpandAcross, p.ExpandDown);
 }
 
 void SendSegments(PDEV* pdev, const FontManager* fm, const TextRun* run, const TextFace* face, const RunParams& p) {
@@ -300,9 +301,10 @@ void SendOneCommand(PDEV* pdev, const FontManager* fm, const TextRun* run, const
     i += ch.Bytes;
   }
   SendPosition(pdev, run->StartX, run->StartY, verticalFace ? p.BaseRotation + 2700 : p.BaseRotation, p.CellWidth,
-               p.CellHeight, verticalFace, cls, FALSE);
+               p.CellHeight, verticalFace ? Writing::Vertical : Writing::Horizontal, cls, VerticalFormShift::None);
   SendPitch(pdev, device ? 2 : 0);
-  SendFontSelect(pdev, &face->Record, FALSE, p.Smoothing, p.Bold, text, length, run, p.ExpandAcross, p.ExpandDown);
+  SendFontSelect(pdev, &face->Record, FaceCode::Horizontal, p.Smoothing, p.Bold, text, length, run, p.ExpandAcross,
+                 p.ExpandDown);
   delete[] text;
 
   if (p.ColorRevolution == 0) return;
@@ -327,21 +329,21 @@ void SendOneCommand(PDEV* pdev, const FontManager* fm, const TextRun* run, const
         break;
     }
   }
-  SendPosition(pdev, x, y, s, p.CellWidth, p.CellHeight, FALSE, cls, FALSE);
+  SendPosition(pdev, x, y, s, p.CellWidth, p.CellHeight, Writing::Horizontal, cls, VerticalFormShift::None);
   if (p.Outline == 8 || p.Outline == 9) total += (p.CellHeight * 268 + 999) / 1000;
   SendCharacterSpacing(pdev, total, p.CellHeight);
 }
 
 }  // namespace
 
-BOOL LoadTextFace(const FontManager* fm, uint16_t faceIndex, TextFace* out) {
+bool LoadTextFace(const FontManager* fm, uint16_t faceIndex, TextFace* out) {
   std::memset(out, 0, sizeof(*out));
   out->Index = faceIndex;
-  if (!GetFaceRecord(fm, &out->Record, faceIndex) || !GetFaceMetrics(fm, &out->Metrics, faceIndex)) return FALSE;
+  if (!GetFaceRecord(fm, &out->Record, faceIndex) || !GetFaceMetrics(fm, &out->Metrics, faceIndex)) return false;
   out->HasWidths = GetFaceWidths(fm, &out->Widths, faceIndex) != FALSE;
   out->HasOptions = (out->Record.Class & kFaceHasOptions) != 0 && GetFaceOptionRecord(fm, &out->Options, faceIndex);
   out->HasSerial = (out->Record.Class & kFaceHasSerial) != 0 && GetFaceSerialRecord(fm, &out->Serial, faceIndex);
-  return TRUE;
+  return true;
 }
 
 void EmitTextItems(PDEV* pdev) {
@@ -410,7 +412,8 @@ void EmitCharacterRun(PDEV* pdev, const TextRun* run) {
     int32_t y = run->StartY;
     for (uint32_t i = 0; i < RunLength(run);) {
       const RunChar ch = CharAt(run, face, i);
-      SendPosition(pdev, x, y, run->GlyphRotation, run->CharWidth, run->CharHeight, FALSE, face->Record.Class, FALSE);
+      SendPosition(pdev, x, y, run->GlyphRotation, run->CharWidth, run->CharHeight, Writing::Horizontal,
+                   face->Record.Class, VerticalFormShift::None);
       AppendCommand(pdev, command, length);
       AdvancePosition(&x, &y, ch.Advance, run->Direction);
       i += ch.Bytes;
@@ -484,12 +487,12 @@ void SendCharacterSpacing(PDEV* pdev, int width, int height) {
   AppendCommand(pdev, command, FormatStringA(command, ESC "(%d,%d", width, height));
 }
 
-void SendFontSelect(PDEV* pdev, const FaceRecord* face, BOOL verticalCode, int smoothing, int bold, const uint8_t* text,
+void SendFontSelect(PDEV* pdev, const FaceRecord* face, FaceCode faceCode, int smoothing, int bold, const uint8_t* text,
                     uint32_t length, const TextRun* run, int across, int height) {
   if (length > 2 * kRunTextBytes) return;
   char* command = new (std::nothrow) char[kSelectBufferBytes];
   if (command == nullptr) return;
-  const char* code = verticalCode ? face->VerticalCode : face->HorizontalCode;
+  const char* code = faceCode == FaceCode::Vertical ? face->VerticalCode : face->HorizontalCode;
   char name[kMaxCodeChars + 1] = {};
   std::memcpy(name, code, kMaxCodeChars);
   int n = FormatStringA(command, ESC "%s", name);
@@ -515,8 +518,10 @@ void SendFontSelect(PDEV* pdev, const FaceRecord* face, BOOL verticalCode, int s
   delete[] command;
 }
 
-void SendPosition(PDEV* pdev, int32_t x, int32_t y, int rotation, int w, int h, BOOL vertical, uint16_t faceClass,
-                  BOOL adjust) {
+void SendPosition(PDEV* pdev, int32_t x, int32_t y, int rotation, int w, int h, Writing writing, uint16_t faceClass,
+                  VerticalFormShift shift) {
+  const bool vertical = writing == Writing::Vertical;
+  const bool adjust = shift == VerticalFormShift::ByCellHeight;
   int r = NormalizeAngle(rotation);
   const bool verticalForm = (faceClass & kFaceDownload) != 0 && (faceClass & kFaceDownloadVertical) != 0;
   if (!verticalForm) {
@@ -583,16 +588,16 @@ int32_t CharacterAdvanceDots(const FontManager* fm, int32_t scale, const TextFac
   return single ? scale : ScaleUp(scale, h5, h4);
 }
 
-BOOL IsCharacterAvailable(const FontManager* fm, const TextFace* face, const uint8_t* bytes, uint32_t count) {
-  if (count == 0) return FALSE;
+bool IsCharacterAvailable(const FontManager* fm, const TextFace* face, const uint8_t* bytes, uint32_t count) {
+  if (count == 0) return false;
   const uint32_t code = count == 2 ? (uint32_t)bytes[0] * 256 + bytes[1] : bytes[0];
-  if (code == kUnitSeparator) return FALSE;
-  if (count == 2 && face->Metrics.DoubleByte == 0) return FALSE;
+  if (code == kUnitSeparator) return false;
+  if (count == 2 && face->Metrics.DoubleByte == 0) return false;
   if (face->Record.CodeListOffset != 0 && face->Record.CodeCount > 0) {
     CodeListEntry entry;
     return FindCodeEntry(fm, face, code, &entry) ? TRUE : FALSE;
   }
-  return TRUE;
+  return true;
 }
 
 void AdvancePosition(int32_t* x, int32_t* y, int32_t distance, int direction) {

@@ -290,8 +290,8 @@ TEST_F(TextCmdTest, FontSelectSuffixes) {
     std::memcpy(face.HorizontalCode, c.horizontal, std::min<size_t>(std::strlen(c.horizontal), 8));
     std::memcpy(face.VerticalCode, c.vertical, std::min<size_t>(std::strlen(c.vertical), 8));
     pdev_->OutputFill = 0;
-    SendFontSelect(pdev_, &face, c.verticalCode, c.smoothing, c.bold, reinterpret_cast<const uint8_t*>("AB"), 2, &run,
-                   c.j, c.i);
+    SendFontSelect(pdev_, &face, c.verticalCode ? FaceCode::Vertical : FaceCode::Horizontal, c.smoothing, c.bold,
+                   reinterpret_cast<const uint8_t*>("AB"), 2, &run, c.j, c.i);
     const char* out = reinterpret_cast<const char*>(pdev_->WorkBuffers[kWorkOutput] + kOutputHeaderRoom);
     EXPECT_EQ(std::string(out, pdev_->OutputFill), esc(c.expected));
   }
