@@ -4,7 +4,7 @@
 #include "settings/devmode.h"
 #include "settings/font_records.h"
 
-#include "settings/global_block.h"
+#include "settings/owned.h"
 #include "settings/printer_data.h"
 #include "settings/tables.h"
 #include "settings/text.h"

@@ -2,7 +2,7 @@
 // printer, its driver and its jobs.
 #include "settings/printer_data.h"
 
-#include "settings/global_block.h"
+#include "settings/owned.h"
 
 #include "platform/kernel.h"
 #include "platform/registry.h"

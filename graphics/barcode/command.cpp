@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -70,13 +72,12 @@ void AppendBarcodeData(PDEV* pdev, const BarcodeKindBlock* kind, const FilePacke
   char digits[24];
   const int digitCount = FormatLengthDigits(digits, block->LengthSpec, n);
   const size_t total = (size_t)block->PrefixLength + (size_t)digitCount + n;
-  uint8_t* buffer = static_cast<uint8_t*>(std::malloc(total == 0 ? 1 : total));
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[total == 0 ? 1 : total]);
   if (buffer == nullptr) return;
-  std::memcpy(buffer, block->Prefix, block->PrefixLength);
-  std::memcpy(buffer + block->PrefixLength, digits, (size_t)digitCount);
-  if (n > 0) std::memcpy(buffer + block->PrefixLength + digitCount, data, n);
-  SendBarcodeData(pdev, buffer, (uint32_t)total);
-  std::free(buffer);
+  std::memcpy(buffer.get(), block->Prefix, block->PrefixLength);
+  std::memcpy(buffer.get() + block->PrefixLength, digits, (size_t)digitCount);
+  if (n > 0) std::memcpy(buffer.get() + block->PrefixLength + digitCount, data, n);
+  SendBarcodeData(pdev, buffer.get(), (uint32_t)total);
 }
 
 bool SendBarcodeData(PDEV* pdev, const void* bytes, uint32_t length) {

@@ -8,7 +8,7 @@
 #include "platform/kernel.h"
 #include "platform/wide.h"
 #include "settings/font_records.h"
-#include "settings/global_block.h"
+#include "settings/owned.h"
 #include "settings/papers.h"
 #include "settings/printer_data.h"
 #include "settings/text.h"

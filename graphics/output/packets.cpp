@@ -3,6 +3,7 @@
 #include "graphics/output/packets.h"
 
 #include "graphics/output/append.h"
+#include "settings/owned.h"
 
 #include "graphics/device/surface.h"
 #include "platform/kernel.h"
@@ -16,6 +17,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -103,46 +106,33 @@ bool WriteFilePacket(PDEV* pdev, const uint8_t* data, DWORD count) {
   // Checked before the file is opened: an unknown spec cannot be framed.
   if (!FormatFileLengthDigits(block.LengthSpec, 0, digits, &digitCount)) return false;
 
-  HANDLE file = CreateFileW(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD size = GetFileSize(file, nullptr);
-  if (size == INVALID_FILE_SIZE) {
-    CloseHandle(file);
-    return false;
-  }
+  OwnedHandle file(CreateFileW(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE) return false;
+  DWORD size = GetFileSize(file.get(), nullptr);
+  if (size == INVALID_FILE_SIZE) return false;
   // The maximum compares as unsigned, so -1 never limits.
   DWORD fileBytes = size < (DWORD)block.MaximumBytes ? size : (DWORD)block.MaximumBytes;
   FormatFileLengthDigits(block.LengthSpec, fileBytes, digits, &digitCount);
 
   const uint64_t payload = (uint64_t)block.PrefixLength + (uint64_t)digitCount + fileBytes;
-  if (payload > 0x7FFFFFFF) {
-    CloseHandle(file);
-    return false;
-  }
+  if (payload > 0x7FFFFFFF) return false;
   char header[kHeaderScratch];
   const int headerLength = FormatDataPacketHeader(header, (long)payload);
   const uint64_t total = (uint64_t)headerLength + payload;
-  uint8_t* buffer = static_cast<uint8_t*>(std::calloc(1, (size_t)total));
-  if (buffer == nullptr) {
-    CloseHandle(file);
-    return false;
-  }
-  uint8_t* at = buffer;
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[(size_t)total]());
+  if (buffer == nullptr) return false;
+  uint8_t* at = buffer.get();
   std::memcpy(at, header, (size_t)headerLength);
   at += headerLength;
   std::memcpy(at, block.Prefix, block.PrefixLength);
   at += block.PrefixLength;
   std::memcpy(at, digits, (size_t)digitCount);
   at += digitCount;
-  const bool read = ReadWholly(file, at, fileBytes);
-  CloseHandle(file);
-  if (!read) {
-    std::free(buffer);
-    return false;
-  }
+  const bool read = ReadWholly(file.get(), at, fileBytes);
+  file.reset();
+  if (!read) return false;
   DWORD written = 0;
-  const BOOL ok = CallWritePrinter(pdev, buffer, (DWORD)total, &written);
-  std::free(buffer);
+  const bool ok = CallWritePrinter(pdev, buffer.get(), (DWORD)total, &written);
   return ok && written == (DWORD)total;
 }
 

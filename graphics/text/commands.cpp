@@ -11,6 +11,7 @@
 #include "settings/text.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -231,7 +232,7 @@ void SendSegments(PDEV* pdev, const FontManager* fm, const TextRun* run, const T
   const bool download = IsDownloadClass(cls);
   const bool turned = run->Direction != run->GlyphRotation;
   // About 4 KB: kept off the stack of a driver thread.
-  Segment* seg = new (std::nothrow) Segment;
+  std::unique_ptr<Segment> seg(new (std::nothrow) Segment);
   if (seg == nullptr) return;
   seg->Length = seg->Count = 0;
   int32_t along = 0;
@@ -276,7 +277,6 @@ void SendSegments(PDEV* pdev, const FontManager* fm, const TextRun* run, const T
     i += ch.Bytes;
   }
   if (seg->Count > 0) SendSegment(pdev, fm, run, face, p, *seg);
-  delete seg;
 }
 
 void SendOneCommand(PDEV* pdev, const FontManager* fm, const TextRun* run, const TextFace* face, const RunParams& p) {
@@ -284,8 +284,9 @@ void SendOneCommand(PDEV* pdev, const FontManager* fm, const TextRun* run, const
   const bool device = IsDeviceClass(cls);
   const bool verticalFace = IsVerticalFace(face);
   const int32_t e = device ? 2 * (verticalFace ? p.ExpandDown : p.ExpandAcross) : 0;
-  uint8_t* text = new (std::nothrow) uint8_t[kRunTextBytes];
-  if (text == nullptr) return;
+  std::unique_ptr<uint8_t[]> owner(new (std::nothrow) uint8_t[kRunTextBytes]);
+  if (owner == nullptr) return;
+  uint8_t* text = owner.get();
   uint32_t length = 0;
   int32_t total = 0;
   for (uint32_t i = 0; i < RunLength(run);) {
@@ -305,7 +306,7 @@ void SendOneCommand(PDEV* pdev, const FontManager* fm, const TextRun* run, const
   SendPitch(pdev, device ? 2 : 0);
   SendFontSelect(pdev, &face->Record, FaceCode::Horizontal, p.Smoothing, p.Bold, text, length, run, p.ExpandAcross,
                  p.ExpandDown);
-  delete[] text;
+  owner.reset();
 
   if (p.ColorRevolution == 0) return;
   const int s = verticalFace ? NormalizeAngle(p.BaseRotation + 2700) : p.BaseRotation;
@@ -385,8 +386,9 @@ void EmitTextItems(PDEV* pdev) {
 void EmitDeviceFontText(PDEV* pdev, const TextRun* run) {
   const FontManager* fm = &pdev->Fonts;
   // The face records are 4 KB together: kept off the stack of a driver thread.
-  TextFace* face = new (std::nothrow) TextFace;
-  if (face == nullptr) return;
+  std::unique_ptr<TextFace> owner(new (std::nothrow) TextFace);
+  if (owner == nullptr) return;
+  TextFace* face = owner.get();
   RunParams p;
   if (LoadTextFace(fm, run->FaceIndex, face) && MakeRunParams(run, face, &p)) {
     SendHeader(pdev, face, p);
@@ -396,13 +398,13 @@ void EmitDeviceFontText(PDEV* pdev, const TextRun* run) {
       SendOneCommand(pdev, fm, run, face, p);
     }
   }
-  delete face;
 }
 
 void EmitCharacterRun(PDEV* pdev, const TextRun* run) {
   const FontManager* fm = &pdev->Fonts;
-  TextFace* face = new (std::nothrow) TextFace;
-  if (face == nullptr) return;
+  std::unique_ptr<TextFace> owner(new (std::nothrow) TextFace);
+  if (owner == nullptr) return;
+  TextFace* face = owner.get();
   if (LoadTextFace(fm, run->FaceIndex, face)) {
     char command[16];
     int length = FormatStringA(command, ESC "%.*s0002,", kMaxCodeChars, face->Record.HorizontalCode);
@@ -419,7 +421,6 @@ void EmitCharacterRun(PDEV* pdev, const TextRun* run) {
       i += ch.Bytes;
     }
   }
-  delete face;
 }
 
 void SendEnlargement(PDEV* pdev, int across, int height) {
@@ -490,8 +491,9 @@ void SendCharacterSpacing(PDEV* pdev, int width, int height) {
 void SendFontSelect(PDEV* pdev, const FaceRecord* face, FaceCode faceCode, int smoothing, int bold, const uint8_t* text,
                     uint32_t length, const TextRun* run, int across, int height) {
   if (length > 2 * kRunTextBytes) return;
-  char* command = new (std::nothrow) char[kSelectBufferBytes];
-  if (command == nullptr) return;
+  std::unique_ptr<char[]> owner(new (std::nothrow) char[kSelectBufferBytes]);
+  if (owner == nullptr) return;
+  char* command = owner.get();
   const char* code = faceCode == FaceCode::Vertical ? face->VerticalCode : face->HorizontalCode;
   char name[kMaxCodeChars + 1] = {};
   std::memcpy(name, code, kMaxCodeChars);
@@ -515,7 +517,6 @@ void SendFontSelect(PDEV* pdev, const FaceRecord* face, FaceCode faceCode, int s
   }
   std::memcpy(command + n, text, length);
   AppendCommand(pdev, command, n + (int)length);
-  delete[] command;
 }
 
 void SendPosition(PDEV* pdev, int32_t x, int32_t y, int rotation, int w, int h, Writing writing, uint16_t faceClass,
