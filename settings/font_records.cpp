@@ -14,6 +14,7 @@
 #include "platform/wide.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -64,13 +65,13 @@ GlobalBlock<FontRecord> ReadCreateFontData(HANDLE hPrinter, LPCWSTR name, int co
   return block;
 }
 
-void StoredFontValueName(WCHAR* out, size_t capacity, const WCHAR* format, int d, int chunk) {
-  FormatStringNW(out, capacity, format, (int)(int16_t)d, chunk);
+void StoredFontValueName(WCHAR* out, size_t capacity, const WCHAR* format, int fontNumber, int chunk) {
+  FormatStringNW(out, capacity, format, (int)(int16_t)fontNumber, chunk);
 }
 
 void CopyFaceName(WCHAR (&to)[32], const WCHAR* face) {
   memset(to, 0, sizeof(to));
-  WideCopy(to, sizeof(to) / sizeof(WCHAR), face);
+  WideCopy(to, std::size(to), face);
 }
 
 }  // namespace
@@ -196,7 +197,7 @@ bool ReadStoredFontCount(HANDLE hPrinter, LPCWSTR name, uint8_t out[6]) {
 bool ReadStoredFontData(HANDLE hPrinter, LPCWSTR name, StoredFontRecord* out, int fontNumber) {
   if (out == nullptr) return true;
   WCHAR valueName[32];
-  StoredFontValueName(valueName, 32, WSTR("FONT%d_DATA"), fontNumber, 0);
+  StoredFontValueName(valueName, std::size(valueName), WSTR("FONT%d_DATA"), fontNumber, 0);
   DWORD stored = 0;
   ReadPrinterData(hPrinter, name, valueName, out, sizeof(*out), &stored);
   return true;
@@ -205,7 +206,7 @@ bool ReadStoredFontData(HANDLE hPrinter, LPCWSTR name, StoredFontRecord* out, in
 int ReadStoredFontCodes(HANDLE hPrinter, LPCWSTR name, StoredFontCode* records, int total, int fontNumber) {
   if (records == nullptr || total <= 0) return 0;
   WCHAR valueName[32];
-  StoredFontValueName(valueName, 32, WSTR("FONT%d_CODE_NUM"), fontNumber, 0);
+  StoredFontValueName(valueName, std::size(valueName), WSTR("FONT%d_CODE_NUM"), fontNumber, 0);
   // The settings backup file restores a count below 256 as one byte.
   int16_t chunks = 0;
   DWORD stored = 0;
@@ -216,7 +217,7 @@ int ReadStoredFontCodes(HANDLE hPrinter, LPCWSTR name, StoredFontCode* records, 
   int remaining = total;
   for (int i = 1; i <= chunks; ++i) {
     const int n = remaining < kStoredFontCodesPerChunk ? remaining : kStoredFontCodesPerChunk;
-    StoredFontValueName(valueName, 32, WSTR("FONT%d_CODE%02d"), fontNumber, i);
+    StoredFontValueName(valueName, std::size(valueName), WSTR("FONT%d_CODE%02d"), fontNumber, i);
     const DWORD size = (DWORD)n * (DWORD)sizeof(StoredFontCode);
     // Only the records a chunk really delivered count: the font directory
     // compares this sum with the font's code count to reject broken fonts.

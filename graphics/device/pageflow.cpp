@@ -11,6 +11,8 @@
 #include "settings/os_version.h"
 #include "settings/printer_data.h"
 
+#include <iterator>
+
 namespace {
 
 constexpr int kOsWindows2000 = 103;
@@ -64,12 +66,14 @@ BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (pwszDocName != nullptr && pwszDocName[0] != 0) WideCopy(pdev->DocumentName, 260, pwszDocName);
+  if (pwszDocName != nullptr && pwszDocName[0] != 0)
+    WideCopy(pdev->DocumentName, std::size(pdev->DocumentName), pwszDocName);
   if (dwJobId != 0) pdev->JobId = (int32_t)dwJobId;
   if (dwJobId != 0 && GetOsVersionCode() == kOsWindows2000) {
     // That system hands the driver a shortened name; the job keeps the full one.
-    WCHAR jobName[260];
-    if (GetJobDocumentName(pdev->hPrinter, nullptr, dwJobId, jobName)) WideCopy(pdev->DocumentName, 260, jobName);
+    WCHAR jobName[MAX_PATH];
+    if (GetJobDocumentName(pdev->hPrinter, nullptr, dwJobId, jobName))
+      WideCopy(pdev->DocumentName, std::size(pdev->DocumentName), jobName);
   }
   FlushOutput(pdev);
   return TRUE;

@@ -109,13 +109,13 @@ void InitDefaultLogFonts(LOGFONTW* font1, LOGFONTW* font2, LOGFONTW* font3, cons
   }
   font1->lfCharSet = SHIFTJIS_CHARSET;
   font1->lfPitchAndFamily = FF_ROMAN | FIXED_PITCH;
-  WideCopy(font1->lfFaceName, LF_FACESIZE, WSTR("ＭＳ 明朝"));
+  WideCopy(font1->lfFaceName, std::size(font1->lfFaceName), WSTR("ＭＳ 明朝"));
   font2->lfCharSet = ANSI_CHARSET;
   font2->lfPitchAndFamily = FF_SWISS | VARIABLE_PITCH;
-  WideCopy(font2->lfFaceName, LF_FACESIZE, WSTR("Helvetica"));
+  WideCopy(font2->lfFaceName, std::size(font2->lfFaceName), WSTR("Helvetica"));
   font3->lfCharSet = ANSI_CHARSET;
   font3->lfPitchAndFamily = FF_MODERN | FIXED_PITCH;
-  WideCopy(font3->lfFaceName, LF_FACESIZE, WSTR("Courier"));
+  WideCopy(font3->lfFaceName, std::size(font3->lfFaceName), WSTR("Courier"));
 }
 
 bool GetOwnModulePath(WCHAR* out) {

@@ -14,6 +14,7 @@
 #include "settings/text.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -143,9 +144,9 @@ bool FaceNameBeginsWith(const WCHAR (&faceName)[kFaceNameLength], const WCHAR* n
   return true;
 }
 
-bool ReadDownloadFontRecord(const FontManager* fm, int d, StoredFontRecord* out) {
+bool ReadDownloadFontRecord(const FontManager* fm, int fontNumber, StoredFontRecord* out) {
   WCHAR valueName[32];
-  FormatStringNW(valueName, 32, WSTR("FONT%d_DATA"), (int)(int16_t)d);
+  FormatStringNW(valueName, std::size(valueName), WSTR("FONT%d_DATA"), (int)(int16_t)fontNumber);
   DWORD stored = 0;
   memset(out, 0, sizeof(*out));
   // Only a whole record is a download font; anything shorter is damaged.

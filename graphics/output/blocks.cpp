@@ -13,6 +13,7 @@
 #include "settings/text.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -66,9 +67,9 @@ void ToCutName(const WCHAR* name, int chars, char* out) {
 
 DWORD ReadStatusProtocol(const PDEV* pdev) {
   WCHAR path[400];
-  WideCopy(path, 400, WSTR("SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\"));
-  WideAppend(path, 400, pdev->PrinterName);
-  WideAppend(path, 400, WSTR("\\PrinterDriverData"));
+  WideCopy(path, std::size(path), WSTR("SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\"));
+  WideAppend(path, std::size(path), pdev->PrinterName);
+  WideAppend(path, std::size(path), WSTR("\\PrinterDriverData"));
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return kStatusProtocolDefault;
   DWORD value = 0;
