@@ -46,18 +46,19 @@ void BuildBarcodeCommand(PDEV* pdev, const BarcodeKindBlock* kind, int32_t x, in
 // Kind builders: each fills the zeroed command block with its prefix, length
 // spec and maximum; a value out of range leaves the prefix empty.
 void BuildLinearBarcodeCommand(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);
-void Build2D30Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);
-void Build2D10Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);
-void Build2D40Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);
-void Build2D20Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);
-void Build2D50Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);
-void Build2D12Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);
+void Build2D30Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);  // ESC "2D30": QR code
+void Build2D10Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);  // ESC "2D10": PDF417
+void Build2D40Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);  // ESC "2D40": matrix code
+void Build2D20Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);  // ESC "2D20": MaxiCode
+void Build2D50Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);  // ESC "2D50": ECC code
+void Build2D12Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);  // ESC "2D12": micro PDF417
+// ESC "BF": kinds 2200 and 2300 (Book2 and Book5, two and five data digits).
 void BuildKind2200Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);
-void BuildEUCommand(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);
-void Build2D33Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);
-// What follows the data of kind 2700.
+void BuildEUCommand(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);    // ESC "EU": RSS barcode
+void Build2D33Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);  // ESC "2D33": SQR code
+// What follows the data of kind 2700 (the SQR code).
 void Build2D33Trailer(PDEV* pdev, const BarcodeKindBlock* kind);
-// The builder of a kind number; FALSE (block left zero) for an unknown kind.
+// The builder of a kind number; false (block left zero) for an unknown kind.
 bool BuildKindCommand(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);
 
 // The prefix, the length digits and the data (cut to the block's maximum).
@@ -72,7 +73,7 @@ void SendBarcodeDataFile(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlo
 // ESC "NP%03dB" with 74 + nameBytes; returns the header length.
 int FormatFilePacketHeader(char* buffer, int nameBytes);
 
-// TRUE when the source bitmap is an embedded barcode (now sent) or follows
+// true when the source bitmap is an embedded barcode (now sent) or follows
 // one: the caller must not draw it.
 bool DetectEmbeddedBarcode(SURFOBJ* pso, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                            COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest);

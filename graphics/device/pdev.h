@@ -189,7 +189,7 @@ struct PDEV {
   uint32_t TrailingSignature;
 };
 
-// TRUE when pdev is not NULL, both signatures are 784 and the size word is the block's size.
+// true when pdev is not NULL, both signatures are 784 and the size word is the block's size.
 bool IsValidPdev(const PDEV* pdev);
 
 // The PDEV behind a surface GDI hands in (NULL when there is no surface).
@@ -222,7 +222,7 @@ void FillGdiInfo(void* buffer, ULONG size, const PDEV* pdev);
 void FillDevInfo(void* buffer, ULONG size, const PDEV* pdev);
 bool CreateGrayPalette(PDEV* pdev);
 void ClearPatternHandles(HSURF* phsurf, ULONG cPat);
-// The full path of this module (MAX_PATH characters); FALSE when it cannot be read.
+// The full path of this module (MAX_PATH characters); false when it cannot be read.
 bool GetOwnModulePath(WCHAR* out);
 
 // Escape helpers.

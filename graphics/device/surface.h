@@ -47,5 +47,5 @@ int GetHalftoneTableSize(int type);
 
 void EraseBandSurface(SURFOBJ* pso);
 void FinishBand(PDEV* pdev, SURFOBJ* pso);
-// TRUE when drawing must be skipped: the current band is not a raster band.
+// true when drawing must be skipped: the current band is not a raster band.
 bool IsNonRasterBand(PDEV* pdev);

@@ -46,10 +46,10 @@ void GetDitherPattern(PDEV* pdev, int table, uint32_t gray, uint16_t out[kDither
 bool IsSolidBrush(const PDEV* pdev, const BRUSHOBJ* pbo);
 bool IsPaletteIndexBrush(const PDEV* pdev, const BRUSHOBJ* pbo);
 
-// The gray of a brush from its realization; FALSE when the brush has none.
+// The gray of a brush from its realization; false when the brush has none.
 bool GetBrushGray(PDEV* pdev, BRUSHOBJ* pbo, uint32_t* gray);
 
 // Fills the inclusive rectangle of the band surface with table B's pattern of
 // the gray level, anchored to page coordinates so neighbouring fills join.
-// FALSE when the surface is not a 1-bit band bitmap of a valid PDEV.
+// false when the surface is not a 1-bit band bitmap of a valid PDEV.
 bool FillPatternRect(SURFOBJ* pso, const RECTL* rect, uint32_t gray);

@@ -232,7 +232,7 @@ extern const DecorationSize DecorationSizeDots[];  // ended by code 0
 // The metrics row of a built-in face id at a head density (the default row when none fits).
 void MakeFaceMetrics(FaceMetrics* out, int faceId, int headDensity);
 void CopyWidthTable(WidthTable* out, int faceId);
-// Width and height in dots of a decoration Size code; FALSE for a code without a size.
+// Width and height in dots of a decoration Size code; false for a code without a size.
 bool DecorationSizeFromCode(int code, int* width, int* height);
 
 // ---- Metrics, items and glyphs ----------------------------------------------------------

@@ -22,15 +22,15 @@ void SendPitchOffsets(PDEV* pdev, const DriverSettings* settings);
 void SendLabelSize(PDEV* pdev, const DriverSettings* settings);
 void SendQuantity(PDEV* pdev);
 void SendCutCommand(PDEV* pdev, const DriverSettings* settings);
-void SendKC1Command(PDEV* pdev);
+void SendKC1Command(PDEV* pdev);  // ESC "KC1": page start mark
 void SendJobName(PDEV* pdev);
 void SendRotation(PDEV* pdev);
 void ResetRotation(PDEV* pdev);
 void SendOverlayRecall(PDEV* pdev, const DriverSettings* settings);
 void SendOverlayStore(PDEV* pdev, const DriverSettings* settings);
-void SendRE0Command(PDEV* pdev);
-void SendNCCommand(PDEV* pdev);
-void SendTKCommand(PDEV* pdev);
+void SendRE0Command(PDEV* pdev);  // ESC "RE0": job end
+void SendNCCommand(PDEV* pdev);   // ESC "NC": end cut
+void SendTKCommand(PDEV* pdev);   // ESC "TK": end tear
 
 // ESC "V" / ESC "H" with v (as a signed 16-bit value) + 1; returns the length.
 int FormatVerticalPosition(char* buffer, int dots);

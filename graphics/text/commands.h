@@ -22,7 +22,7 @@ struct TextFace {
   bool HasSerial;
 };
 
-// FALSE when the face record or its metrics cannot be read.
+// false when the face record or its metrics cannot be read.
 bool LoadTextFace(const FontManager* fm, uint16_t faceIndex, TextFace* out);
 
 // All runs of the store, in store order, each by its face's class.

@@ -70,7 +70,7 @@ BOOL CaptureDeviceText(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco);
 
 // One run from one batch of count glyphs; text holds the batch's characters,
 // clip the clip rectangle (exclusive right and bottom as GDI gives them).
-// FALSE when the font has no usable IFIMETRICS or transform or the face cannot
+// false when the font has no usable IFIMETRICS or transform or the face cannot
 // be read; a run dropped by the clip or by a full store is still TRUE.
 bool CaptureTextRuns(PDEV* pdev, ULONG count, const GLYPHPOS* glyphs, FONTOBJ* pfo, const STROBJ* pstro,
                      const RECTL* clip, const WCHAR* text, uint16_t faceIndex);
@@ -88,7 +88,7 @@ ULONG ClipOutcode(const RECTL* clip, LONG x, LONG y, LONG cellWidth, LONG cellHe
 
 // Stores run (adding its leading first, which changes *run) or joins it with a
 // stored run of the same face and style that it continues or precedes on the
-// same line. FALSE when it was dropped (store full, block allocation failed).
+// same line. false when it was dropped (store full, block allocation failed).
 bool AddTextRun(FontManager* fm, TextRun* run);
 
 // Appends following's text, characters and advances to target (cut so that
@@ -98,7 +98,7 @@ void AppendRunText(TextRun* target, const TextRun* following);
 
 // phase 1 allocates and zeroes block index, phase 2 frees it; the pointer is stored either way.
 bool AllocRunBlock(FontManager* fm, int index, int phase);
-// Frees blocks 1-99 and empties block 0 (allocating it when absent); TRUE.
+// Frees blocks 1-99 and empties block 0 (allocating it when absent); true.
 bool ClearTextRuns(FontManager* fm);
 
 // The run in a slot of the store, NULL for an absent block or a free slot
