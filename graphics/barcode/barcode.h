@@ -31,8 +31,6 @@ constexpr uint32_t kBarcodeFileNameBytes = 510;
 inline constexpr char kEmbeddedBarcodeMarker[] = "ABCdef123789zZxXyYQ0w1Pr";
 constexpr int kEmbeddedMarkerBytes = 24;
 constexpr int kEmbeddedHeaderBytes = 40;
-// The font flag that enables the detection.
-constexpr uint32_t kFontFlagEmbeddedBarcode = 0x02;
 
 // A captured run in a barcode face (class 8) and in a printer-control face (class 0x10).
 void EmitBarcodeRun(PDEV* pdev, const TextRun* run);

@@ -110,7 +110,7 @@ BOOL APIENTRY DrvSendPage(SURFOBJ* pso) {
   EraseBandSurface(pso);
   if (pdev->DeviceFontsOn) FlushOutput(pdev);
   SendPageEnd(pdev);
-  pdev->Status = (pdev->Status & ~kStatusPageOpen) | kStatusPageEnded;
+  pdev->Status &= ~kStatusPageOpen;
   // A failed write silences the rest of the document but does not fail the page.
   FlushOutput(pdev);
   return TRUE;

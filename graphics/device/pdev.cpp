@@ -36,9 +36,7 @@ constexpr int kDefaultDitherRow = 2;
 
 constexpr uint32_t kJobDriverFlags =
     kDriverFlagPackets | kDriverFlagOwnModule | kDriverFlagHookOption | kDriverFlagKeepColorAdjust;
-constexpr uint32_t kFontFlagDeviceFonts = 0x01;
-// Bit 1 has no reader; the value is kept as the job settings have always carried it.
-constexpr uint32_t kJobFontFlags = kFontFlagDeviceFonts | 0x02;
+constexpr uint32_t kJobFontFlags = kFontFlagDeviceFonts | kFontFlagEmbeddedBarcode;
 
 constexpr FLONG kGraphicsCaps = GCAPS_BEZIERS | GCAPS_GEOMETRICWIDE | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL |
                                 GCAPS_HALFTONE | GCAPS_COLOR_DITHER | GCAPS_OPAQUERECT | GCAPS_MONO_DITHER |
@@ -380,7 +378,7 @@ BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
   if (oldPdev->Status & kStatusPageOpen) {
     if (oldPdev->DeviceFontsOn) FlushOutput(oldPdev);
     SendPageEnd(oldPdev);
-    oldPdev->Status = (oldPdev->Status & ~kStatusPageOpen) | kStatusPageEnded;
+    oldPdev->Status &= ~kStatusPageOpen;
   }
   if (oldPdev->Status & kStatusJobStarted) {
     CloseJobPacket(oldPdev);

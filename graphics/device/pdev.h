@@ -31,9 +31,7 @@ constexpr int kWorkBufferCount = 4;
 // Status bits.
 constexpr uint32_t kStatusJobStarted = 0x01;
 constexpr uint32_t kStatusPageOpen = 0x02;
-constexpr uint32_t kStatusWritten = 0x04;
 constexpr uint32_t kStatusWriteError = 0x08;
-constexpr uint32_t kStatusPageEnded = 0x10;
 
 // Driver flags of JobSettings.
 constexpr uint32_t kDriverFlagGray = 0x01;
@@ -44,6 +42,10 @@ constexpr uint32_t kDriverFlagHookOption = 0x10;
 // Keep the caller's stretch mode in DrvPlgBlt (this driver never sets it).
 constexpr uint32_t kDriverFlagKeepPlgMode = 0x20;
 constexpr uint32_t kDriverFlagKeepColorAdjust = 0x40;
+
+// Font flags of JobSettings.
+constexpr uint32_t kFontFlagDeviceFonts = 0x01;
+constexpr uint32_t kFontFlagEmbeddedBarcode = 0x02;  // detect embedded barcodes in bitmaps
 
 // Surface kinds and colour modes of JobSettings.
 constexpr int32_t kSurfaceKindBitmap = 1;  // a GDI bitmap the driver owns

@@ -145,7 +145,6 @@ bool WriteBlock(PDEV* pdev, const uint8_t* data, DWORD count) {
       if (written > count) written = count;
       data += written;
       count -= written;
-      pdev->Status |= kStatusWritten;
     } else {
       pdev->Status |= kStatusWriteError;
     }
@@ -196,9 +195,7 @@ bool AppendOutput(PDEV* pdev, const void* data, uint32_t length) {
     const int headerLength = BuildAutoPacketHeader(pdev, data, length, header);
     if (headerLength > 0 && (pdev->Status & kStatusWriteError) == 0) {
       DWORD written = 0;
-      if (WriteToSpooler(pdev, header, (DWORD)headerLength, &written) && written == (DWORD)headerLength) {
-        pdev->Status |= kStatusWritten;
-      } else {
+      if (!WriteToSpooler(pdev, header, (DWORD)headerLength, &written) || written != (DWORD)headerLength) {
         pdev->Status |= kStatusWriteError;
       }
     }
