@@ -7,6 +7,7 @@
 #include "graphics/fonts/manager.h"
 #include "graphics/output/packets.h"
 #include "graphics/device/surface.h"
+#include "graphics/drawing/dither.h"
 #include "platform/kernel.h"
 #include "platform/module.h"
 #include "platform/wide.h"
@@ -28,7 +29,7 @@ constexpr uint8_t kFallbackHalftoneMatrix[64] = {
     104, 136, 92,  84, 116, 132, 220, 212, 156, 124, 12,  8,   76,  164, 248, 242, 204, 36,  20,  28,  68, 172,
     228, 236, 196, 44, 52,  60,  108, 140, 180, 188, 148, 100, 216, 208, 152, 120, 88,  80,  112, 128,
 };
-constexpr int kFallbackHalftoneType = 3;
+constexpr int kFallbackHalftoneType = kHalftoneMatrix8;
 
 // Rows of the halftone table; the setting is outside input, so other values take the default row.
 constexpr int kHalftoneRows = 5;
@@ -47,8 +48,6 @@ static_assert(kGraphicsCaps == 0xA0053F && kGraphicsCapsGray == 0x10A0853F);
 
 // The GDIINFO version this driver fills in.
 constexpr ULONG kGdiInfoVersion = 0x400;
-
-bool IsDitherType(int32_t type) { return type == 1 || type == 2 || type == 3 || type == 4 || type == 10; }
 
 void CopyHalftonePattern(uint8_t* out, int32_t type, const uint8_t* pattern) {
   int size = GetHalftoneTableSize(type);
@@ -270,7 +269,7 @@ void FillDevInfo(void* buffer, ULONG size, const PDEV* pdev) {
   info.lfAnsiFixFont = pdev->AnsiFixFont;
   info.cFonts = (ULONG)pdev->DeviceFontCount;
   info.iDitherFormat = gray8 ? BMF_8BPP : BMF_1BPP;
-  if (IsDitherType(pdev->Job.HalftoneTypeA)) {
+  if (IsKnownDitherType(pdev->Job.HalftoneTypeA)) {
     info.cxDither = gray8 ? 1 : 32;
     info.cyDither = gray8 ? 1 : 16;
   }

@@ -69,12 +69,12 @@ void LoadPattern(const uint8_t* at, uint16_t words[kDitherRows]) {
   for (int i = 0; i < kDitherRows; ++i) words[i] = (uint16_t)(at[2 * i] | (at[2 * i + 1] << 8));
 }
 
+}  // namespace
+
 bool IsKnownDitherType(int32_t type) {
   return type == kHalftoneThreshold || type == kHalftoneGroups || type == kHalftoneMatrix8 ||
          type == kHalftoneMatrix16 || type == kHalftoneGroupsNoWhite;
 }
-
-}  // namespace
 
 uint32_t GrayOfColor(ULONG rgb) {
   const uint32_t r = rgb & 0xFF;

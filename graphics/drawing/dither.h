@@ -29,6 +29,9 @@ struct RealizedBrush {
   uint32_t Valid;  // 1
 };
 
+// The halftone source types the dither tables are built from.
+bool IsKnownDitherType(int32_t type);
+
 // Gray of a COLORREF (red in the low byte): (5 R + 9 G + 2 B) / 16.
 uint32_t GrayOfColor(ULONG rgb);
 
