@@ -71,7 +71,7 @@ class TextTest : public HostTest {
 
   void TearDown() override {
     for (FONTOBJ* font : fonts_) QzHostDeleteFont(font);
-    DisableDeviceFonts(fm());
+    if (pdev_ != nullptr) DisableDeviceFonts(fm());
     if (printer_ != nullptr) ClosePrinter(printer_);
     HostTest::TearDown();
   }
