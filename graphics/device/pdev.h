@@ -1,5 +1,8 @@
 // The PDEV: all state of one device context of the graphics driver. One
 // zero-filled GlobalAlloc block per DrvEnablePDEV, freed by DrvDisablePDEV.
+// Only this DLL ever sees it (GDI holds it as an opaque DHPDEV): it is neither
+// stored nor exchanged, so it carries no field that nothing reads and its
+// layout is free to change.
 #pragma once
 
 #include "platform/ddi.h"
