@@ -29,16 +29,16 @@ int RotationFromCode(uint16_t rotate) {
   }
 }
 
-int FormatLengthDigits(char* out, int16_t spec, uint32_t n) {
+int FormatLengthDigits(char* out, int16_t spec, uint32_t count) {
   switch (spec) {
     case kLengthTwo:
-      return FormatStringA(out, "%02d", (int)n);
+      return FormatStringA(out, "%02d", (int)count);
     case kLengthFour:
-      return FormatStringA(out, "%04d", (int)n);
+      return FormatStringA(out, "%04d", (int)count);
     case kLengthTwoComma:
-      return FormatStringA(out, "%02d,", (int)n);
+      return FormatStringA(out, "%02d,", (int)count);
     case kLengthFourComma:
-      return FormatStringA(out, "%04d,", (int)n);
+      return FormatStringA(out, "%04d,", (int)count);
     default:
       return 0;
   }

@@ -23,9 +23,9 @@ void FillRows(uint16_t out[kDitherRows], uint16_t word) {
 }
 
 // Row bytes for gray levels 8g .. 8g + 7, the 8-row cell repeated below itself.
-void BuildFromGroups(uint16_t out[kDitherRows], uint32_t g, const uint8_t* data) {
+void BuildFromGroups(uint16_t out[kDitherRows], uint32_t gray, const uint8_t* data) {
   for (int i = 0; i < 8; ++i) {
-    const uint16_t row = DoubledByte(data[(g & 0xF8) + i]);
+    const uint16_t row = DoubledByte(data[(gray & 0xF8) + i]);
     out[i] = row;
     out[i + 8] = row;
   }
@@ -33,11 +33,11 @@ void BuildFromGroups(uint16_t out[kDitherRows], uint32_t g, const uint8_t* data)
 
 // An 8 x 8 threshold matrix: a pixel is black when the gray is below its
 // threshold; the cell repeats four times in the pattern.
-void BuildFromMatrix8(uint16_t out[kDitherRows], uint32_t g, const uint8_t* data) {
+void BuildFromMatrix8(uint16_t out[kDitherRows], uint32_t gray, const uint8_t* data) {
   for (int i = 0; i < 8; ++i) {
     uint8_t row = 0xFF;
     for (int j = 0; j < 8; ++j) {
-      if (g < data[i * 8 + j]) row &= (uint8_t) ~(0x80 >> j);
+      if (gray < data[i * 8 + j]) row &= (uint8_t) ~(0x80 >> j);
     }
     out[i] = DoubledByte(row);
     out[i + 8] = DoubledByte(row);
@@ -45,11 +45,11 @@ void BuildFromMatrix8(uint16_t out[kDitherRows], uint32_t g, const uint8_t* data
 }
 
 // A 16 x 16 threshold matrix; pixels 0..7 are the low byte of the word.
-void BuildFromMatrix16(uint16_t out[kDitherRows], uint32_t g, const uint8_t* data) {
+void BuildFromMatrix16(uint16_t out[kDitherRows], uint32_t gray, const uint8_t* data) {
   for (int i = 0; i < kDitherRows; ++i) {
     uint16_t row = kAllWhite;
     for (int j = 0; j < 16; ++j) {
-      if (g >= data[i * 16 + j]) continue;
+      if (gray >= data[i * 16 + j]) continue;
       const int byte = j / 8;
       row &= (uint16_t) ~((0x80 >> (j % 8)) << (8 * byte));
     }

@@ -74,18 +74,19 @@ void FillFontSim(IFIMETRICS* ifi, ULONG offset, bool bold, bool italic) {
 }
 
 // The face's advances in font units by single-byte code.
-void MakeItemWidths(const FaceMetrics& metrics, const WidthTable* table, const ScaledMetrics& scaled, uint32_t d,
-                    int16_t* widths) {
+void MakeItemWidths(const FaceMetrics& metrics, const WidthTable* table, const ScaledMetrics& scaled,
+                    uint32_t headDensity, int16_t* widths) {
   const uint32_t h4 = (uint16_t)metrics.AverageWidth;
   const bool proportional = metrics.Pitch == 2 && table != nullptr && h4 != 0;
-  const int16_t average = (int16_t)EmHeightFromSize(scaled.Average, d);
+  const int16_t average = (int16_t)EmHeightFromSize(scaled.Average, headDensity);
   for (int c = 0; c < 256; ++c) {
     if (!proportional) {
       widths[c] = average;
       continue;
     }
     const uint32_t w = table->Widths[c];
-    widths[c] = (int16_t)EmHeightFromSize(w == 0 ? scaled.Average : ScaleCharacterWidth(w, scaled.Average, h4), d);
+    widths[c] =
+        (int16_t)EmHeightFromSize(w == 0 ? scaled.Average : ScaleCharacterWidth(w, scaled.Average, h4), headDensity);
   }
 }
 

@@ -519,8 +519,8 @@ void SendFontSelect(PDEV* pdev, const FaceRecord* face, FaceCode faceCode, int s
   AppendCommand(pdev, command, n + (int)length);
 }
 
-void SendPosition(PDEV* pdev, int32_t x, int32_t y, int rotation, int w, int h, Writing writing, uint16_t faceClass,
-                  VerticalFormShift shift) {
+void SendPosition(PDEV* pdev, int32_t x, int32_t y, int rotation, int cellWidth, int cellHeight, Writing writing,
+                  uint16_t faceClass, VerticalFormShift shift) {
   const bool vertical = writing == Writing::Vertical;
   const bool adjust = shift == VerticalFormShift::ByCellHeight;
   int r = NormalizeAngle(rotation);
@@ -530,16 +530,16 @@ void SendPosition(PDEV* pdev, int32_t x, int32_t y, int rotation, int w, int h, 
       r = NormalizeAngle(r + 900);
       switch (r) {
         case 0:
-          x -= h;
+          x -= cellHeight;
           break;
         case 900:
-          y += h;
+          y += cellHeight;
           break;
         case 1800:
-          x += h;
+          x += cellHeight;
           break;
         case 2700:
-          y -= h;
+          y -= cellHeight;
           break;
         default:
           break;
@@ -548,16 +548,16 @@ void SendPosition(PDEV* pdev, int32_t x, int32_t y, int rotation, int w, int h, 
   } else if (!vertical && adjust) {
     switch (r) {
       case 0:
-        x += h;
+        x += cellHeight;
         break;
       case 900:
-        y -= h;
+        y -= cellHeight;
         break;
       case 1800:
-        x -= h;
+        x -= cellHeight;
         break;
       case 2700:
-        y += h;
+        y += cellHeight;
         break;
       default:
         break;

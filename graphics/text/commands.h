@@ -64,10 +64,10 @@ enum class Writing { Horizontal, Vertical };
 enum class VerticalFormShift { None, ByCellHeight };
 
 // The rotation and position of a text or barcode at surface point (x, y):
-// vertical writing turns the rotation and moves the point by h; the page's
+// vertical writing turns the rotation and moves the point by cellHeight; the page's
 // rotation code is added; the point goes through ComputeImagePosition.
-void SendPosition(PDEV* pdev, int32_t x, int32_t y, int rotation, int w, int h, Writing writing, uint16_t faceClass,
-                  VerticalFormShift shift);
+void SendPosition(PDEV* pdev, int32_t x, int32_t y, int rotation, int cellWidth, int cellHeight, Writing writing,
+                  uint16_t faceClass, VerticalFormShift shift);
 
 // ---- Character measures ----------------------------------------------------------------
 
