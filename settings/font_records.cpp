@@ -49,11 +49,11 @@ bool ReadCreateFontNumberValue(HANDLE hPrinter, LPCWSTR name, CreateFontNumber* 
 // "CreateFont Data" of count records in a zeroed block; *records is the number
 // of whole records the stored value holds (at most count). Empty when the
 // block cannot be allocated or the value cannot be read.
-GlobalBlock<FontRecord> ReadCreateFontData(HANDLE hPrinter, LPCWSTR name, int count, int* records) {
+OwnedGlobal<FontRecord> ReadCreateFontData(HANDLE hPrinter, LPCWSTR name, int count, int* records) {
   *records = 0;
   if (count <= 0) return nullptr;
   const DWORD size = (DWORD)count * (DWORD)sizeof(FontRecord);
-  GlobalBlock<FontRecord> block = AllocGlobalBlock<FontRecord>(size);
+  OwnedGlobal<FontRecord> block = AllocOwnedGlobal<FontRecord>(size);
   if (block == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -101,7 +101,7 @@ bool CountRegisteredFonts(HANDLE hPrinter, LPCWSTR name, int* decorationCount, i
   if (count == 0) return true;
 
   int records = 0;
-  GlobalBlock<FontRecord> block = ReadCreateFontData(hPrinter, name, count, &records);
+  OwnedGlobal<FontRecord> block = ReadCreateFontData(hPrinter, name, count, &records);
   if (block == nullptr) return false;
   for (int i = 0; i < records; ++i) {
     if (block.get()[i].Kind == kFontKindDecoration) ++*decorationCount;
@@ -116,7 +116,7 @@ int LoadRegisteredFonts(HANDLE hPrinter, LPCWSTR name, int decorationCount, int 
   if ((decorationCount > 0 && decorationRecords == nullptr) || (barcodeCount > 0 && barcodeRecords == nullptr))
     return 0;
   int records = 0;
-  GlobalBlock<FontRecord> owner = ReadCreateFontData(hPrinter, name, decorationCount + barcodeCount, &records);
+  OwnedGlobal<FontRecord> owner = ReadCreateFontData(hPrinter, name, decorationCount + barcodeCount, &records);
   if (owner == nullptr) return 0;
   const FontRecord* block = owner.get();
   // The caller sized each array by its count; a record beyond it is dropped.
@@ -137,7 +137,7 @@ bool LoadTrueTypeFontSlots(HANDLE hPrinter, LPCWSTR name, FontRecord slots[2]) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
-  GlobalBlock<FontRecord> stored = AllocGlobalBlock<FontRecord>(kTrueTypeSlotsSize);
+  OwnedGlobal<FontRecord> stored = AllocOwnedGlobal<FontRecord>(kTrueTypeSlotsSize);
   if (stored == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return false;

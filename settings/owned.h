@@ -13,12 +13,12 @@ struct GlobalFreeDeleter {
 };
 
 template <typename T>
-using GlobalBlock = std::unique_ptr<T, GlobalFreeDeleter>;
+using OwnedGlobal = std::unique_ptr<T, GlobalFreeDeleter>;
 
 // A zero-filled block of bytes; empty when the allocation fails.
 template <typename T>
-GlobalBlock<T> AllocGlobalBlock(SIZE_T bytes) {
-  return GlobalBlock<T>(static_cast<T*>(GlobalAlloc(GPTR, bytes)));
+OwnedGlobal<T> AllocOwnedGlobal(SIZE_T bytes) {
+  return OwnedGlobal<T>(static_cast<T*>(GlobalAlloc(GPTR, bytes)));
 }
 
 struct CloseHandleDeleter {

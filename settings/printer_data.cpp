@@ -22,11 +22,11 @@ namespace {
 // One spooler query in the two-call protocol: ask for the size, allocate it,
 // ask again. The block holds at least minimum bytes; empty when any step fails.
 template <typename Query>
-GlobalBlock<BYTE> QuerySpooler(Query query, DWORD minimum) {
+OwnedGlobal<BYTE> QuerySpooler(Query query, DWORD minimum) {
   DWORD needed = 0;
   if (query(nullptr, 0, &needed)) return nullptr;
   if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed < minimum) return nullptr;
-  GlobalBlock<BYTE> block = AllocGlobalBlock<BYTE>(needed);
+  OwnedGlobal<BYTE> block = AllocOwnedGlobal<BYTE>(needed);
   if (block == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -36,7 +36,7 @@ GlobalBlock<BYTE> QuerySpooler(Query query, DWORD minimum) {
   return block;
 }
 
-GlobalBlock<BYTE> QueryPrinter(HANDLE hPrinter, DWORD level, DWORD minimum) {
+OwnedGlobal<BYTE> QueryPrinter(HANDLE hPrinter, DWORD level, DWORD minimum) {
   return QuerySpooler(
       [&](BYTE* buffer, DWORD size, DWORD* needed) { return GetPrinterW(hPrinter, level, buffer, size, needed); },
       minimum);
@@ -57,7 +57,7 @@ bool CopyAttributes(void* buffer, DWORD size, DWORD attributes) {
 }
 
 bool GetPrinterInfo2Item(HANDLE hPrinter, void* buffer, DWORD size, int selector) {
-  GlobalBlock<BYTE> block = QueryPrinter(hPrinter, 2, sizeof(PRINTER_INFO_2W));
+  OwnedGlobal<BYTE> block = QueryPrinter(hPrinter, 2, sizeof(PRINTER_INFO_2W));
   if (block == nullptr) return false;
   const PRINTER_INFO_2W* info = reinterpret_cast<const PRINTER_INFO_2W*>(block.get());
   bool ok = false;
@@ -95,7 +95,7 @@ bool GetPrinterInfo2Item(HANDLE hPrinter, void* buffer, DWORD size, int selector
 bool GetAttributesItem(HANDLE hPrinter, void* buffer, DWORD size, DWORD level) {
   if (size < sizeof(DWORD)) return false;
   DWORD minimum = level == 4 ? sizeof(PRINTER_INFO_4W) : sizeof(PRINTER_INFO_5W);
-  GlobalBlock<BYTE> block = QueryPrinter(hPrinter, level, minimum);
+  OwnedGlobal<BYTE> block = QueryPrinter(hPrinter, level, minimum);
   if (block == nullptr) return false;
   DWORD attributes = level == 4 ? reinterpret_cast<const PRINTER_INFO_4W*>(block.get())->Attributes
                                 : reinterpret_cast<const PRINTER_INFO_5W*>(block.get())->Attributes;
@@ -103,7 +103,7 @@ bool GetAttributesItem(HANDLE hPrinter, void* buffer, DWORD size, DWORD level) {
 }
 
 bool GetDriverInfo3Item(HANDLE hPrinter, void* buffer, DWORD size, int selector) {
-  GlobalBlock<BYTE> block =
+  OwnedGlobal<BYTE> block =
       QuerySpooler([&](BYTE* out, DWORD outSize,
                        DWORD* needed) { return GetPrinterDriverW(hPrinter, nullptr, 3, out, outSize, needed); },
                    sizeof(DRIVER_INFO_3W));
@@ -134,7 +134,7 @@ bool SetPrinterDataBinary(HANDLE hPrinter, LPCWSTR printerName, LPCWSTR valueNam
 bool GetDriverDirectory(WCHAR* buffer, DWORD size) {
   if (buffer == nullptr) return false;
   memset(buffer, 0, size);
-  GlobalBlock<BYTE> block =
+  OwnedGlobal<BYTE> block =
       QuerySpooler([&](BYTE* out, DWORD outSize,
                        DWORD* needed) { return GetPrinterDriverDirectoryW(nullptr, nullptr, 1, out, outSize, needed); },
                    sizeof(WCHAR));
@@ -188,7 +188,7 @@ bool GetPrinterItem(HANDLE hPrinter, LPCWSTR printerName, void* buffer, DWORD si
 bool GetJobDocumentName(HANDLE hPrinter, LPCWSTR ignored, DWORD jobId, WCHAR* out) {
   if (out == nullptr) return false;
   memset(out, 0, MAX_PATH * sizeof(WCHAR));
-  GlobalBlock<BYTE> block = QuerySpooler(
+  OwnedGlobal<BYTE> block = QuerySpooler(
       [&](BYTE* buffer, DWORD size, DWORD* needed) { return GetJobW(hPrinter, jobId, 1, buffer, size, needed); },
       sizeof(JOB_INFO_1W));
   if (block == nullptr) return false;

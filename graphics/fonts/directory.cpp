@@ -346,11 +346,11 @@ bool AddDownloadFont(FontManager* fm, EntryWriter* w, int fontNumber, bool* adde
   const uint32_t n = record.CodeCount;
   if (n > kMaxDownloadCodes || (int16_t)record.Height <= 0) return true;
 
-  GlobalBlock<StoredFontCode> storedBlock;
-  GlobalBlock<CodeListEntry> codeBlock;
+  OwnedGlobal<StoredFontCode> storedBlock;
+  OwnedGlobal<CodeListEntry> codeBlock;
   if (n > 0) {
-    storedBlock = AllocGlobalBlock<StoredFontCode>((SIZE_T)n * sizeof(StoredFontCode));
-    codeBlock = AllocGlobalBlock<CodeListEntry>((SIZE_T)n * sizeof(CodeListEntry));
+    storedBlock = AllocOwnedGlobal<StoredFontCode>((SIZE_T)n * sizeof(StoredFontCode));
+    codeBlock = AllocOwnedGlobal<CodeListEntry>((SIZE_T)n * sizeof(CodeListEntry));
     if (storedBlock == nullptr || codeBlock == nullptr) return false;
     if (ReadStoredFontCodes(fm->hPrinter, fm->PrinterName, storedBlock.get(), (int)n, fontNumber) != (int)n) {
       return true;
@@ -423,7 +423,7 @@ bool AddControlFaces(EntryWriter* w) {
 
 // The TrueType slots; a printer whose slots cannot be read simply has none.
 bool AddTrueTypeSlots(FontManager* fm) {
-  GlobalBlock<FontRecord> slotBlock = AllocGlobalBlock<FontRecord>(kTrueTypeSlots * sizeof(FontRecord));
+  OwnedGlobal<FontRecord> slotBlock = AllocOwnedGlobal<FontRecord>(kTrueTypeSlots * sizeof(FontRecord));
   if (slotBlock == nullptr) return false;
   const FontRecord* slots = slotBlock.get();
   bool ok = true;
