@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -22,33 +23,25 @@ enum class Page { Blank, Barcode, Black };
 class EncoderPage {
  public:
   explicit EncoderPage(Page page) : bits_((size_t)kStride * kHeight, 0) {
-    pdev_ = static_cast<PDEV*>(GlobalAlloc(GPTR, sizeof(PDEV)));
+    std::unique_ptr<DriverSettings> settings(new DriverSettings());
+    SetDefaultSettings(settings.get(), nullptr, nullptr);
+    pdev_.reset(CreatePdev(*settings, nullptr, nullptr, WSTR(""), PdevExtent::BlockOnly));
     if (pdev_ == nullptr) return;
-    SetDefaultSettings(&pdev_->Settings, nullptr, nullptr);
-    pdev_->Signature = kPdevSignature;
-    pdev_->Size = sizeof(PDEV);
-    pdev_->TrailingSignature = kPdevSignature;
-    pdev_->SettingsPtr = &pdev_->Settings;
-    InitJobSettings(pdev_, &pdev_->Settings);
-    ComputePaperRects(pdev_);
-    InitBandConfig(pdev_);
-    UpdatePaperState(pdev_, &pdev_->Settings, kPhaseEnablePdev);
-    ok_ = AllocateWorkBuffers(pdev_) && AllocateExtraBuffers(pdev_);
+    ok_ = AllocateWorkBuffers(pdev_.get()) && AllocateExtraBuffers(pdev_.get());
     // The spooler is not what is measured: a failed-write state makes the
     // writer drop the finished packets, everything before that still runs.
     pdev_->Status = kStatusWriteError;
     pdev_->PacketType = 'P';
     Fill(page);
-    pdev_->Bitmap = BandBitmap{0, bits_.data(), kWidth, kHeight, kStride, kHeight};
+    pdev_->Bitmap = BandBitmap{kColorMode1Bpp, bits_.data(), kWidth, kHeight, kStride};
   }
   ~EncoderPage() {
     if (pdev_ == nullptr) return;
-    FreeWorkBuffers(pdev_);
-    FreeExtraBuffers(pdev_);
-    GlobalFree(pdev_);
+    FreeWorkBuffers(pdev_.get());
+    FreeExtraBuffers(pdev_.get());
   }
   bool ok() const { return pdev_ != nullptr && ok_; }
-  PDEV* pdev() { return pdev_; }
+  PDEV* pdev() { return pdev_.get(); }
 
  private:
   void Fill(Page page) {
@@ -61,7 +54,7 @@ class EncoderPage {
     }
   }
 
-  PDEV* pdev_ = nullptr;
+  PdevPtr pdev_;
   bool ok_ = false;
   std::vector<uint8_t> bits_;
 };

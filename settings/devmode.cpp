@@ -194,14 +194,14 @@ void FillPublicDevMode(DriverSettings* settings, HANDLE hPrinter, LPCWSTR printe
 }
 
 DWORD CheckDevMode(const DEVMODEW* devmode, LPCWSTR printerName) {
-  if (devmode == nullptr) return 1 | 2 | 4 | 8 | 16 | 32;
+  if (devmode == nullptr) return kDevModeAllBad;
   DWORD mask = 0;
-  if (devmode->dmSpecVersion != DM_SPECVERSION) mask |= 1;
-  if (devmode->dmDriverVersion != kDriverVersion) mask |= 2;
-  if (devmode->dmSize != sizeof(DEVMODEW)) mask |= 4;
-  if (devmode->dmDriverExtra != kDevModeDriverExtra) mask |= 8;
-  if (devmode->dmDriverExtra < 4 || ReadTrailingSignature(devmode) != kDevModeSignature) mask |= 16;
-  if (!DeviceNameMatches(devmode, printerName)) mask |= 32;
+  if (devmode->dmSpecVersion != DM_SPECVERSION) mask |= kDevModeBadSpecVersion;
+  if (devmode->dmDriverVersion != kDriverVersion) mask |= kDevModeBadDriverVersion;
+  if (devmode->dmSize != sizeof(DEVMODEW)) mask |= kDevModeBadSize;
+  if (devmode->dmDriverExtra != kDevModeDriverExtra) mask |= kDevModeBadDriverExtra;
+  if (devmode->dmDriverExtra < 4 || ReadTrailingSignature(devmode) != kDevModeSignature) mask |= kDevModeBadSignature;
+  if (!DeviceNameMatches(devmode, printerName)) mask |= kDevModeOtherPrinter;
   return mask;
 }
 

@@ -6,6 +6,30 @@
 #include "platform/gdi.h"
 #include "settings/records.h"
 
+// Bits of the CheckDevMode result; 0 means the DEVMODE is acceptable.
+constexpr DWORD kDevModeBadSpecVersion = 0x01;    // dmSpecVersion is not DM_SPECVERSION
+constexpr DWORD kDevModeBadDriverVersion = 0x02;  // dmDriverVersion is not kDriverVersion
+constexpr DWORD kDevModeBadSize = 0x04;           // dmSize is not sizeof(DEVMODEW)
+constexpr DWORD kDevModeBadDriverExtra = 0x08;    // dmDriverExtra is not kDevModeDriverExtra
+constexpr DWORD kDevModeBadSignature = 0x10;      // no kDevModeSignature at the end of the private part
+constexpr DWORD kDevModeOtherPrinter = 0x20;      // dmDeviceName names another printer
+constexpr DWORD kDevModeAllBad = kDevModeBadSpecVersion | kDevModeBadDriverVersion | kDevModeBadSize |
+                                 kDevModeBadDriverExtra | kDevModeBadSignature | kDevModeOtherPrinter;
+
+// Stored values of the DriverDevMode options (Orient takes DMORIENT_*).
+constexpr int16_t kOverlayNone = 0;            // Overlay: normal printing
+constexpr int16_t kOverlayRecall = 1;          // Overlay: recall overlay CallKey
+constexpr int16_t kOverlayStore = 2;           // Overlay: store the page as overlay SaveKey
+constexpr int16_t kDoubleSided = 1;            // Double: two pages per label (ESC "AS1")
+constexpr int16_t kSingleSided = 2;            // Double: normal printing (ESC "AS2")
+constexpr int16_t kEndCutOn = 1;               // EndCut: cut once more at the end of the job
+constexpr int16_t kEndTearOn = 1;              // EndTear: tear-off feed at the end of the job
+constexpr int16_t kSpeedPrinterSetting = 255;  // PrintSpeed: the printer's own speed
+constexpr int16_t kColorTextGray = 1;          // ColorText: colours print as gray levels
+constexpr int16_t kColorTextBlackWhite = 0;
+constexpr int16_t kPositionByPrintableArea = 0;  // Position: the printable-area offset applies
+constexpr int16_t kStatusProtocolDefault = 2;    // PRO: the printer's default status protocol
+
 int SetDefaultSettings(DriverSettings* settings, HANDLE hPrinter, LPCWSTR printerName);
 void FillPublicDevMode(DriverSettings* settings, HANDLE hPrinter, LPCWSTR printerName);
 void MergeDevMode(DriverSettings* settings, const DEVMODEW* input, HANDLE hPrinter, LPCWSTR printerName);

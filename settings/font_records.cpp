@@ -3,6 +3,8 @@
 // download fonts ("FONT_NUM" and its companions).
 #include "settings/devmode.h"
 #include "settings/font_records.h"
+
+#include "settings/owned.h"
 #include "settings/printer_data.h"
 #include "settings/tables.h"
 #include "settings/text.h"
@@ -12,6 +14,7 @@
 #include "platform/wide.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -44,71 +47,67 @@ bool ReadCreateFontNumberValue(HANDLE hPrinter, LPCWSTR name, CreateFontNumber* 
 }
 
 // "CreateFont Data" of count records in a zeroed block; *records is the number
-// of whole records the stored value holds (at most count). NULL when the block
-// cannot be allocated or the value cannot be read.
-FontRecord* ReadCreateFontData(HANDLE hPrinter, LPCWSTR name, int count, int* records) {
+// of whole records the stored value holds (at most count). Empty when the
+// block cannot be allocated or the value cannot be read.
+OwnedGlobal<FontRecord> ReadCreateFontData(HANDLE hPrinter, LPCWSTR name, int count, int* records) {
   *records = 0;
   if (count <= 0) return nullptr;
   const DWORD size = (DWORD)count * (DWORD)sizeof(FontRecord);
-  FontRecord* block = static_cast<FontRecord*>(GlobalAlloc(GPTR, size));
+  OwnedGlobal<FontRecord> block = AllocOwnedGlobal<FontRecord>(size);
   if (block == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
   DWORD stored = 0;
-  if (!ReadPrinterData(hPrinter, name, kCreateFontData, block, size, &stored)) {
-    GlobalFree(block);
-    return nullptr;
-  }
+  if (!ReadPrinterData(hPrinter, name, kCreateFontData, block.get(), size, &stored)) return nullptr;
   // Records past the stored size were never written; they are not records.
   *records = (int)((stored < size ? stored : size) / sizeof(FontRecord));
   return block;
 }
 
-void StoredFontValueName(WCHAR* out, size_t capacity, const WCHAR* format, int d, int chunk) {
-  FormatStringNW(out, capacity, format, (int)(int16_t)d, chunk);
+void StoredFontValueName(WCHAR* out, size_t capacity, const WCHAR* format, int fontNumber, int chunk) {
+  FormatStringNW(out, capacity, format, (int)(int16_t)fontNumber, chunk);
 }
 
 void CopyFaceName(WCHAR (&to)[32], const WCHAR* face) {
   memset(to, 0, sizeof(to));
-  WideCopy(to, sizeof(to) / sizeof(WCHAR), face);
+  WideCopy(to, std::size(to), face);
 }
 
 }  // namespace
 
-BOOL ReadCreateFontNumber(HANDLE hPrinter, LPCWSTR name, int* count, void* ignored) {
+bool ReadCreateFontNumber(HANDLE hPrinter, LPCWSTR name, int* count, void* ignored) {
   CreateFontNumber value;
   ReadCreateFontNumberValue(hPrinter, name, &value);
   if (count != nullptr) *count = value.Count;
-  return TRUE;
+  return true;
 }
 
-BOOL IsCreateFontDataCurrent(HANDLE hPrinter, LPCWSTR name) {
+bool IsCreateFontDataCurrent(HANDLE hPrinter, LPCWSTR name) {
   CreateFontNumber value;
   return ReadCreateFontNumberValue(hPrinter, name, &value) && value.Version == GetDriverVersion();
 }
 
-BOOL CountRegisteredFonts(HANDLE hPrinter, LPCWSTR name, int* decorationCount, int* barcodeCount) {
+bool CountRegisteredFonts(HANDLE hPrinter, LPCWSTR name, int* decorationCount, int* barcodeCount) {
   if (decorationCount == nullptr || barcodeCount == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
+    return false;
   }
   *decorationCount = 0;
   *barcodeCount = 0;
-  if (!IsCreateFontDataCurrent(hPrinter, name)) return TRUE;
+  if (!IsCreateFontDataCurrent(hPrinter, name)) return true;
   int count = 0;
   ReadCreateFontNumber(hPrinter, name, &count, nullptr);
-  if (count == 0) return TRUE;
+  if (count == 0) return true;
 
   int records = 0;
-  FontRecord* block = ReadCreateFontData(hPrinter, name, count, &records);
-  if (block == nullptr) return FALSE;
+  OwnedGlobal<FontRecord> block = ReadCreateFontData(hPrinter, name, count, &records);
+  if (block == nullptr) return false;
   for (int i = 0; i < records; ++i) {
-    if (block[i].Kind == kFontKindDecoration) ++*decorationCount;
-    if (block[i].Kind == kFontKindBarcode) ++*barcodeCount;
+    if (block.get()[i].Kind == kFontKindDecoration) ++*decorationCount;
+    if (block.get()[i].Kind == kFontKindBarcode) ++*barcodeCount;
   }
-  GlobalFree(block);
-  return TRUE;
+  return true;
 }
 
 int LoadRegisteredFonts(HANDLE hPrinter, LPCWSTR name, int decorationCount, int barcodeCount,
@@ -117,8 +116,9 @@ int LoadRegisteredFonts(HANDLE hPrinter, LPCWSTR name, int decorationCount, int 
   if ((decorationCount > 0 && decorationRecords == nullptr) || (barcodeCount > 0 && barcodeRecords == nullptr))
     return 0;
   int records = 0;
-  FontRecord* block = ReadCreateFontData(hPrinter, name, decorationCount + barcodeCount, &records);
-  if (block == nullptr) return 0;
+  OwnedGlobal<FontRecord> owner = ReadCreateFontData(hPrinter, name, decorationCount + barcodeCount, &records);
+  if (owner == nullptr) return 0;
+  const FontRecord* block = owner.get();
   // The caller sized each array by its count; a record beyond it is dropped.
   int decorations = 0;
   int barcodes = 0;
@@ -129,27 +129,27 @@ int LoadRegisteredFonts(HANDLE hPrinter, LPCWSTR name, int decorationCount, int 
       barcodeRecords[barcodes++] = block[i];
     }
   }
-  GlobalFree(block);
   return decorations + barcodes;
 }
 
-BOOL LoadTrueTypeFontSlots(HANDLE hPrinter, LPCWSTR name, FontRecord slots[2]) {
+bool LoadTrueTypeFontSlots(HANDLE hPrinter, LPCWSTR name, FontRecord slots[2]) {
   if (slots == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
+    return false;
   }
-  FontRecord* stored = static_cast<FontRecord*>(GlobalAlloc(GPTR, kTrueTypeSlotsSize));
+  OwnedGlobal<FontRecord> stored = AllocOwnedGlobal<FontRecord>(kTrueTypeSlotsSize);
   if (stored == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return FALSE;
+    return false;
   }
   DWORD size = 0;
   // A value of another size is no pair of slots: it is replaced like a missing one.
-  bool ok =
-      ReadPrinterData(hPrinter, name, kTrueTypeFont, stored, kTrueTypeSlotsSize, &size) && size == kTrueTypeSlotsSize;
-  if (ok) memcpy(slots, stored, kTrueTypeSlotsSize);
-  GlobalFree(stored);
-  if (ok) return TRUE;
+  bool ok = ReadPrinterData(hPrinter, name, kTrueTypeFont, stored.get(), kTrueTypeSlotsSize, &size) &&
+            size == kTrueTypeSlotsSize;
+  if (ok) {
+    memcpy(slots, stored.get(), kTrueTypeSlotsSize);
+    return true;
+  }
   FillDefaultTrueTypeFonts(slots);
   return WriteTrueTypeFontSlots(hPrinter, name, slots);
 }
@@ -177,36 +177,36 @@ void ResetTrueTypeFontOptions(FontRecord* record) {
   record->Deco.NegativeData = 0;
 }
 
-BOOL WriteTrueTypeFontSlots(HANDLE hPrinter, LPCWSTR name, const FontRecord slots[2]) {
+bool WriteTrueTypeFontSlots(HANDLE hPrinter, LPCWSTR name, const FontRecord slots[2]) {
   if (slots == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
+    return false;
   }
   return SetPrinterDataBinary(hPrinter, name, kTrueTypeFont, REG_BINARY, slots, kTrueTypeSlotsSize);
 }
 
-BOOL ReadStoredFontCount(HANDLE hPrinter, LPCWSTR name, uint8_t out[6]) {
-  if (out == nullptr) return TRUE;
+bool ReadStoredFontCount(HANDLE hPrinter, LPCWSTR name, uint8_t out[6]) {
+  if (out == nullptr) return true;
   memset(out, 0, kStoredFontCountSize);
   DWORD stored = 0;
   ReadPrinterData(hPrinter, name, kStoredFontNumber, out, kStoredFontCountSize, &stored);
   if (stored != kStoredFontCountSize) memset(out, 0, kStoredFontCountSize);
-  return TRUE;
+  return true;
 }
 
-BOOL ReadStoredFontData(HANDLE hPrinter, LPCWSTR name, StoredFontRecord* out, int d) {
-  if (out == nullptr) return TRUE;
+bool ReadStoredFontData(HANDLE hPrinter, LPCWSTR name, StoredFontRecord* out, int fontNumber) {
+  if (out == nullptr) return true;
   WCHAR valueName[32];
-  StoredFontValueName(valueName, 32, WSTR("FONT%d_DATA"), d, 0);
+  StoredFontValueName(valueName, std::size(valueName), WSTR("FONT%d_DATA"), fontNumber, 0);
   DWORD stored = 0;
   ReadPrinterData(hPrinter, name, valueName, out, sizeof(*out), &stored);
-  return TRUE;
+  return true;
 }
 
-int ReadStoredFontCodes(HANDLE hPrinter, LPCWSTR name, StoredFontCode* records, int total, int d) {
+int ReadStoredFontCodes(HANDLE hPrinter, LPCWSTR name, StoredFontCode* records, int total, int fontNumber) {
   if (records == nullptr || total <= 0) return 0;
   WCHAR valueName[32];
-  StoredFontValueName(valueName, 32, WSTR("FONT%d_CODE_NUM"), d, 0);
+  StoredFontValueName(valueName, std::size(valueName), WSTR("FONT%d_CODE_NUM"), fontNumber, 0);
   // The settings backup file restores a count below 256 as one byte.
   int16_t chunks = 0;
   DWORD stored = 0;
@@ -217,7 +217,7 @@ int ReadStoredFontCodes(HANDLE hPrinter, LPCWSTR name, StoredFontCode* records, 
   int remaining = total;
   for (int i = 1; i <= chunks; ++i) {
     const int n = remaining < kStoredFontCodesPerChunk ? remaining : kStoredFontCodesPerChunk;
-    StoredFontValueName(valueName, 32, WSTR("FONT%d_CODE%02d"), d, i);
+    StoredFontValueName(valueName, std::size(valueName), WSTR("FONT%d_CODE%02d"), fontNumber, i);
     const DWORD size = (DWORD)n * (DWORD)sizeof(StoredFontCode);
     // Only the records a chunk really delivered count: the font directory
     // compares this sum with the font's code count to reject broken fonts.

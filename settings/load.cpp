@@ -49,7 +49,7 @@ BOOL GetDriverSettings(DriverSettings* out, const DEVMODEW* input, HANDLE hPrint
   LoadDriverSettings(work, hPrinter, printerName);
   if (input != nullptr) {
     DWORD mask = CheckDevMode(input, printerName);
-    if (GetOsVersionCode() >= kOsCodeVista) mask &= ~(DWORD)32;
+    if (GetOsVersionCode() >= kOsCodeVista) mask &= ~kDevModeOtherPrinter;
     if (mask == 0) work->DevMode.Signature = reinterpret_cast<const DriverDevMode*>(input)->Signature;
     MergeDevMode(work, input, hPrinter, printerName);
   }

@@ -48,7 +48,7 @@ void GetPaperSize(const DriverSettings* settings, int index, PaperSize* out) {
   const PaperEntry& entry = PaperAt(settings, index);
   out->Width = entry.LabelWidth;
   out->Height = entry.LabelHeight;
-  if (entry.Unit == 1) {
+  if (entry.Unit == kUnitThousandthInch) {
     out->Width = (entry.LabelWidth * 254 + 500) / 1000;
     out->Height = (entry.LabelHeight * 254 + 500) / 1000;
   }
@@ -62,23 +62,23 @@ void GetCurrentPaperEntry(PaperEntry* out, const DriverSettings* settings) {
 void ConvertPaperUnits(PaperEntry* entry, const DriverSettings* settings, int targetUnit) {
   if (entry == nullptr || settings == nullptr || entry->Unit == targetUnit) return;
   const uint32_t density = (uint32_t)(int32_t)settings->Printer.HeadDensity;
-  if (entry->Unit == 0) {
-    if (targetUnit == 1) {
+  if (entry->Unit == kUnitTenthMm) {
+    if (targetUnit == kUnitThousandthInch) {
       ScaleLengths(entry, 1000, 127, 254);
-      entry->Unit = 1;
-    } else if (targetUnit == 2) {
+      entry->Unit = kUnitThousandthInch;
+    } else if (targetUnit == kUnitDots) {
       ScaleLengths(entry, density, 127, 254);
-      entry->Unit = 2;
+      entry->Unit = kUnitDots;
     }
     return;
   }
-  if (entry->Unit == 1) {
-    if (targetUnit == 2) {
+  if (entry->Unit == kUnitThousandthInch) {
+    if (targetUnit == kUnitDots) {
       ScaleLengths(entry, density, 500, 1000);
-      entry->Unit = 2;
-    } else if (targetUnit == 0) {
+      entry->Unit = kUnitDots;
+    } else if (targetUnit == kUnitTenthMm) {
       ScaleLengths(entry, 254, 500, 1000);
-      entry->Unit = 0;
+      entry->Unit = kUnitTenthMm;
     }
   }
 }

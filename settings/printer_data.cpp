@@ -2,6 +2,8 @@
 // printer, its driver and its jobs.
 #include "settings/printer_data.h"
 
+#include "settings/owned.h"
+
 #include "platform/kernel.h"
 #include "platform/registry.h"
 #include "platform/spool.h"
@@ -18,27 +20,23 @@ static_assert(sizeof(JOB_INFO_1W) == 96);
 namespace {
 
 // One spooler query in the two-call protocol: ask for the size, allocate it,
-// ask again. The block (at least minimum bytes) belongs to the caller, who
-// frees it with GlobalFree; NULL when any step fails.
+// ask again. The block holds at least minimum bytes; empty when any step fails.
 template <typename Query>
-BYTE* QuerySpooler(Query query, DWORD minimum) {
+OwnedGlobal<BYTE> QuerySpooler(Query query, DWORD minimum) {
   DWORD needed = 0;
   if (query(nullptr, 0, &needed)) return nullptr;
   if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed < minimum) return nullptr;
-  BYTE* block = static_cast<BYTE*>(GlobalAlloc(GPTR, needed));
+  OwnedGlobal<BYTE> block = AllocOwnedGlobal<BYTE>(needed);
   if (block == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
   DWORD again = 0;
-  if (!query(block, needed, &again)) {
-    GlobalFree(block);
-    return nullptr;
-  }
+  if (!query(block.get(), needed, &again)) return nullptr;
   return block;
 }
 
-BYTE* QueryPrinter(HANDLE hPrinter, DWORD level, DWORD minimum) {
+OwnedGlobal<BYTE> QueryPrinter(HANDLE hPrinter, DWORD level, DWORD minimum) {
   return QuerySpooler(
       [&](BYTE* buffer, DWORD size, DWORD* needed) { return GetPrinterW(hPrinter, level, buffer, size, needed); },
       minimum);
@@ -46,23 +44,23 @@ BYTE* QueryPrinter(HANDLE hPrinter, DWORD level, DWORD minimum) {
 
 // Copies a member text into the caller's zeroed buffer of size bytes, leaving
 // room for the terminator.
-BOOL CopyMemberText(void* buffer, DWORD size, LPCWSTR text) {
-  if (text == nullptr || size < sizeof(WCHAR)) return FALSE;
+bool CopyMemberText(void* buffer, DWORD size, LPCWSTR text) {
+  if (text == nullptr || size < sizeof(WCHAR)) return false;
   WideCopy(static_cast<WCHAR*>(buffer), size / sizeof(WCHAR), text);
-  return TRUE;
+  return true;
 }
 
-BOOL CopyAttributes(void* buffer, DWORD size, DWORD attributes) {
-  if (size < sizeof(DWORD)) return FALSE;
+bool CopyAttributes(void* buffer, DWORD size, DWORD attributes) {
+  if (size < sizeof(DWORD)) return false;
   memcpy(buffer, &attributes, sizeof(attributes));
-  return TRUE;
+  return true;
 }
 
-BOOL GetPrinterInfo2Item(HANDLE hPrinter, void* buffer, DWORD size, int selector) {
-  BYTE* block = QueryPrinter(hPrinter, 2, sizeof(PRINTER_INFO_2W));
-  if (block == nullptr) return FALSE;
-  const PRINTER_INFO_2W* info = reinterpret_cast<const PRINTER_INFO_2W*>(block);
-  BOOL ok = FALSE;
+bool GetPrinterInfo2Item(HANDLE hPrinter, void* buffer, DWORD size, int selector) {
+  OwnedGlobal<BYTE> block = QueryPrinter(hPrinter, 2, sizeof(PRINTER_INFO_2W));
+  if (block == nullptr) return false;
+  const PRINTER_INFO_2W* info = reinterpret_cast<const PRINTER_INFO_2W*>(block.get());
+  bool ok = false;
   switch (selector) {
     case kItemDriverName:
     case kItemDriverName11:
@@ -85,42 +83,38 @@ BOOL GetPrinterInfo2Item(HANDLE hPrinter, void* buffer, DWORD size, int selector
         size_t length = (size_t)info->pDevMode->dmSize + info->pDevMode->dmDriverExtra;
         if (length > size) length = size;
         memcpy(buffer, info->pDevMode, length);
-        ok = TRUE;
+        ok = true;
       }
       break;
     default:
       break;
   }
-  GlobalFree(block);
   return ok;
 }
 
-BOOL GetAttributesItem(HANDLE hPrinter, void* buffer, DWORD size, DWORD level) {
-  if (size < sizeof(DWORD)) return FALSE;
+bool GetAttributesItem(HANDLE hPrinter, void* buffer, DWORD size, DWORD level) {
+  if (size < sizeof(DWORD)) return false;
   DWORD minimum = level == 4 ? sizeof(PRINTER_INFO_4W) : sizeof(PRINTER_INFO_5W);
-  BYTE* block = QueryPrinter(hPrinter, level, minimum);
-  if (block == nullptr) return FALSE;
-  DWORD attributes = level == 4 ? reinterpret_cast<const PRINTER_INFO_4W*>(block)->Attributes
-                                : reinterpret_cast<const PRINTER_INFO_5W*>(block)->Attributes;
-  GlobalFree(block);
+  OwnedGlobal<BYTE> block = QueryPrinter(hPrinter, level, minimum);
+  if (block == nullptr) return false;
+  DWORD attributes = level == 4 ? reinterpret_cast<const PRINTER_INFO_4W*>(block.get())->Attributes
+                                : reinterpret_cast<const PRINTER_INFO_5W*>(block.get())->Attributes;
   return CopyAttributes(buffer, size, attributes);
 }
 
-BOOL GetDriverInfo3Item(HANDLE hPrinter, void* buffer, DWORD size, int selector) {
-  BYTE* block =
+bool GetDriverInfo3Item(HANDLE hPrinter, void* buffer, DWORD size, int selector) {
+  OwnedGlobal<BYTE> block =
       QuerySpooler([&](BYTE* out, DWORD outSize,
                        DWORD* needed) { return GetPrinterDriverW(hPrinter, nullptr, 3, out, outSize, needed); },
                    sizeof(DRIVER_INFO_3W));
-  if (block == nullptr) return FALSE;
-  const DRIVER_INFO_3W* info = reinterpret_cast<const DRIVER_INFO_3W*>(block);
-  BOOL ok = CopyMemberText(buffer, size, selector == kItemHelpFile ? info->pHelpFile : info->pDataFile);
-  GlobalFree(block);
-  return ok;
+  if (block == nullptr) return false;
+  const DRIVER_INFO_3W* info = reinterpret_cast<const DRIVER_INFO_3W*>(block.get());
+  return CopyMemberText(buffer, size, selector == kItemHelpFile ? info->pHelpFile : info->pDataFile);
 }
 
 }  // namespace
 
-BOOL ReadPrinterData(HANDLE hPrinter, LPCWSTR ignored, LPCWSTR valueName, void* buffer, DWORD size, DWORD* needed) {
+bool ReadPrinterData(HANDLE hPrinter, LPCWSTR printerName, LPCWSTR valueName, void* buffer, DWORD size, DWORD* needed) {
   DWORD type = 0;
   DWORD stored = 0;
   DWORD status =
@@ -130,41 +124,39 @@ BOOL ReadPrinterData(HANDLE hPrinter, LPCWSTR ignored, LPCWSTR valueName, void* 
 }
 
 // The graphics driver stores only binary values, whatever type is passed.
-BOOL SetPrinterDataBinary(HANDLE hPrinter, LPCWSTR ignored, LPCWSTR valueName, DWORD type, const void* data,
+bool SetPrinterDataBinary(HANDLE hPrinter, LPCWSTR printerName, LPCWSTR valueName, DWORD type, const void* data,
                           DWORD size) {
   DWORD status = SetPrinterDataW(hPrinter, const_cast<LPWSTR>(valueName), REG_BINARY,
                                  static_cast<LPBYTE>(const_cast<void*>(data)), size);
   return status == ERROR_SUCCESS;
 }
 
-BOOL GetDriverDirectory(WCHAR* buffer, DWORD size) {
-  if (buffer == nullptr) return FALSE;
+bool GetDriverDirectory(WCHAR* buffer, DWORD size) {
+  if (buffer == nullptr) return false;
   memset(buffer, 0, size);
-  BYTE* block =
+  OwnedGlobal<BYTE> block =
       QuerySpooler([&](BYTE* out, DWORD outSize,
                        DWORD* needed) { return GetPrinterDriverDirectoryW(nullptr, nullptr, 1, out, outSize, needed); },
                    sizeof(WCHAR));
-  if (block == nullptr) return FALSE;
-  BOOL ok = CopyMemberText(buffer, size, reinterpret_cast<const WCHAR*>(block));
-  GlobalFree(block);
-  return ok;
+  if (block == nullptr) return false;
+  return CopyMemberText(buffer, size, reinterpret_cast<const WCHAR*>(block.get()));
 }
 
-BOOL GetDriverVersionDirectory(WCHAR* buffer, DWORD size) {
-  if (!GetDriverDirectory(buffer, size)) return FALSE;
+bool GetDriverVersionDirectory(WCHAR* buffer, DWORD size) {
+  if (!GetDriverDirectory(buffer, size)) return false;
   size_t length = WideLength(buffer);
   if (length + 3 > size / sizeof(WCHAR)) {
     memset(buffer, 0, size);
-    return FALSE;
+    return false;
   }
   buffer[length] = '\\';
   buffer[length + 1] = '3';
   buffer[length + 2] = 0;
-  return TRUE;
+  return true;
 }
 
-BOOL GetPrinterItem(HANDLE hPrinter, LPCWSTR ignored, void* buffer, DWORD size, int selector) {
-  if (buffer == nullptr) return FALSE;
+bool GetPrinterItem(HANDLE hPrinter, LPCWSTR printerName, void* buffer, DWORD size, int selector) {
+  if (buffer == nullptr) return false;
   memset(buffer, 0, size);
   switch (selector) {
     case kItemDriverName:
@@ -189,18 +181,16 @@ BOOL GetPrinterItem(HANDLE hPrinter, LPCWSTR ignored, void* buffer, DWORD size, 
     case kItemDataFile:
       return GetDriverInfo3Item(hPrinter, buffer, size, selector);
     default:
-      return FALSE;
+      return false;
   }
 }
 
-BOOL GetJobDocumentName(HANDLE hPrinter, LPCWSTR ignored, DWORD jobId, WCHAR* out) {
-  if (out == nullptr) return FALSE;
+bool GetJobDocumentName(HANDLE hPrinter, LPCWSTR ignored, DWORD jobId, WCHAR* out) {
+  if (out == nullptr) return false;
   memset(out, 0, MAX_PATH * sizeof(WCHAR));
-  BYTE* block = QuerySpooler(
+  OwnedGlobal<BYTE> block = QuerySpooler(
       [&](BYTE* buffer, DWORD size, DWORD* needed) { return GetJobW(hPrinter, jobId, 1, buffer, size, needed); },
       sizeof(JOB_INFO_1W));
-  if (block == nullptr) return FALSE;
-  BOOL ok = CopyMemberText(out, MAX_PATH * sizeof(WCHAR), reinterpret_cast<const JOB_INFO_1W*>(block)->pDocument);
-  GlobalFree(block);
-  return ok;
+  if (block == nullptr) return false;
+  return CopyMemberText(out, MAX_PATH * sizeof(WCHAR), reinterpret_cast<const JOB_INFO_1W*>(block.get())->pDocument);
 }

@@ -3,6 +3,14 @@
 
 #include "platform/base.h"
 
+#include <cstdint>
+
+// PrinterDataBlock.Mecha (stored in "Private DevMode"): the finishing mechanism.
+constexpr int16_t kMechaContinuous = 0;
+constexpr int16_t kMechaTearOff = 1;
+constexpr int16_t kMechaCutter = 2;
+constexpr int16_t kMechaCutWhilePrinting = 3;
+
 // GetPrinterItem selectors.
 constexpr int kItemDriverName = 0;
 constexpr int kItemDriverVersionDirectory = 1;
@@ -20,10 +28,12 @@ constexpr int kItemDriverVersionDirectory100 = 100;
 constexpr int kItemHelpFile = 110;
 constexpr int kItemDataFile = 111;
 
-BOOL ReadPrinterData(HANDLE hPrinter, LPCWSTR ignored, LPCWSTR valueName, void* buffer, DWORD size, DWORD* needed);
-BOOL SetPrinterDataBinary(HANDLE hPrinter, LPCWSTR ignored, LPCWSTR valueName, DWORD type, const void* data,
+// The printer handle names the printer; printerName, which callers pass
+// along, is not read.
+bool ReadPrinterData(HANDLE hPrinter, LPCWSTR printerName, LPCWSTR valueName, void* buffer, DWORD size, DWORD* needed);
+bool SetPrinterDataBinary(HANDLE hPrinter, LPCWSTR printerName, LPCWSTR valueName, DWORD type, const void* data,
                           DWORD size);
-BOOL GetPrinterItem(HANDLE hPrinter, LPCWSTR ignored, void* buffer, DWORD size, int selector);
-BOOL GetDriverDirectory(WCHAR* buffer, DWORD size);
-BOOL GetDriverVersionDirectory(WCHAR* buffer, DWORD size);
-BOOL GetJobDocumentName(HANDLE hPrinter, LPCWSTR ignored, DWORD jobId, WCHAR* out);
+bool GetPrinterItem(HANDLE hPrinter, LPCWSTR printerName, void* buffer, DWORD size, int selector);
+bool GetDriverDirectory(WCHAR* buffer, DWORD size);
+bool GetDriverVersionDirectory(WCHAR* buffer, DWORD size);
+bool GetJobDocumentName(HANDLE hPrinter, LPCWSTR ignored, DWORD jobId, WCHAR* out);

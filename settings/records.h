@@ -270,8 +270,8 @@ struct StoredFontRecord {
   uint16_t Kind;
   char FaceName[32];
   uint8_t Reserved36[16];
-  uint16_t Word52;  // -> h5
-  uint16_t Word54;  // -> h3
+  uint16_t MaxWidth;  // offset 52, h5 of the face
+  uint16_t Height;    // offset 54, h3
   uint8_t Reserved56[4];
   uint32_t CodeCount;
   uint8_t Reserved64[8];
@@ -281,8 +281,8 @@ struct StoredFontRecord {
   uint8_t CharSet;
   uint8_t Italic;
   uint16_t Weight;
-  uint16_t Word80;  // -> h4
-  uint16_t Word82;  // -> h2
+  uint16_t AverageWidth;  // offset 80, h4
+  uint16_t Ascent;        // offset 82, h2
   uint8_t FirstChar;
   uint8_t Reserved85;
   uint8_t LastChar;
@@ -291,8 +291,8 @@ struct StoredFontRecord {
 static_assert(sizeof(StoredFontRecord) == 100);
 static_assert(offsetof(StoredFontRecord, Kind) == 2);
 static_assert(offsetof(StoredFontRecord, FaceName) == 4);
-static_assert(offsetof(StoredFontRecord, Word52) == 52);
-static_assert(offsetof(StoredFontRecord, Word54) == 54);
+static_assert(offsetof(StoredFontRecord, MaxWidth) == 52);
+static_assert(offsetof(StoredFontRecord, Height) == 54);
 static_assert(offsetof(StoredFontRecord, CodeCount) == 60);
 static_assert(offsetof(StoredFontRecord, VerticalForm) == 72);
 static_assert(offsetof(StoredFontRecord, PitchFlags) == 74);
@@ -300,8 +300,8 @@ static_assert(offsetof(StoredFontRecord, Family) == 75);
 static_assert(offsetof(StoredFontRecord, CharSet) == 76);
 static_assert(offsetof(StoredFontRecord, Italic) == 77);
 static_assert(offsetof(StoredFontRecord, Weight) == 78);
-static_assert(offsetof(StoredFontRecord, Word80) == 80);
-static_assert(offsetof(StoredFontRecord, Word82) == 82);
+static_assert(offsetof(StoredFontRecord, AverageWidth) == 80);
+static_assert(offsetof(StoredFontRecord, Ascent) == 82);
 static_assert(offsetof(StoredFontRecord, FirstChar) == 84);
 static_assert(offsetof(StoredFontRecord, LastChar) == 86);
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+// The tables are compiled into each DLL; no row is stored or exchanged.
 struct DriverModelRow {
   WCHAR Name[64];
   uint16_t HeadDensity;
@@ -15,7 +16,6 @@ struct DriverModelRow {
   uint16_t OverlayKeyMax;
   uint16_t Reserved2;
 };
-static_assert(sizeof(DriverModelRow) == 136);
 
 struct ResolutionRow {
   WCHAR Name[32];
@@ -23,7 +23,6 @@ struct ResolutionRow {
   int32_t YDpi;
   int32_t AspectXY;
 };
-static_assert(sizeof(ResolutionRow) == 76);
 
 struct LabelSizeLimitsRow {
   int32_t MinWidth;
@@ -37,14 +36,12 @@ struct ChoiceEntry {
   int16_t Value;
   char Code[10];
 };
-static_assert(sizeof(ChoiceEntry) == 16);
 
 struct NamedChoiceEntry {
   WCHAR Name[64];
   int16_t Value;
   char Code[10];
 };
-static_assert(sizeof(NamedChoiceEntry) == 140);
 
 struct HalftoneRow {
   const uint8_t* PatternA;

@@ -7,6 +7,10 @@
 #include <cstdarg>
 #include <cstddef>
 
+// The printer's code pages: Shift-JIS for faces of SHIFTJIS_CHARSET, else Latin.
+constexpr UINT kCodePageShiftJis = 932;
+constexpr UINT kCodePageLatin = 1252;
+
 int FormatStringA(char* buffer, const char* format, ...);
 int FormatStringW(WCHAR* buffer, const WCHAR* format, ...);
 // Bounded forms: capacity counts characters including the terminator; the

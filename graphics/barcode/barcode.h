@@ -31,8 +31,6 @@ constexpr uint32_t kBarcodeFileNameBytes = 510;
 inline constexpr char kEmbeddedBarcodeMarker[] = "ABCdef123789zZxXyYQ0w1Pr";
 constexpr int kEmbeddedMarkerBytes = 24;
 constexpr int kEmbeddedHeaderBytes = 40;
-// The font flag that enables the detection.
-constexpr uint32_t kFontFlagEmbeddedBarcode = 0x02;
 
 // A captured run in a barcode face (class 8) and in a printer-control face (class 0x10).
 void EmitBarcodeRun(PDEV* pdev, const TextRun* run);
@@ -46,35 +44,36 @@ void BuildBarcodeCommand(PDEV* pdev, const BarcodeKindBlock* kind, int32_t x, in
 // Kind builders: each fills the zeroed command block with its prefix, length
 // spec and maximum; a value out of range leaves the prefix empty.
 void BuildLinearBarcodeCommand(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);
-void Build2D30Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);
-void Build2D10Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);
-void Build2D40Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);
-void Build2D20Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);
-void Build2D50Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);
-void Build2D12Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);
+void Build2D30Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);  // ESC "2D30": QR code
+void Build2D10Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);  // ESC "2D10": PDF417
+void Build2D40Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);  // ESC "2D40": matrix code
+void Build2D20Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);  // ESC "2D20": MaxiCode
+void Build2D50Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);  // ESC "2D50": ECC code
+void Build2D12Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);  // ESC "2D12": micro PDF417
+// ESC "BF": kinds 2200 and 2300 (Book2 and Book5, two and five data digits).
 void BuildKind2200Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);
-void BuildEUCommand(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);
-void Build2D33Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);
-// What follows the data of kind 2700.
+void BuildEUCommand(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);    // ESC "EU": RSS barcode
+void Build2D33Command(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);  // ESC "2D33": SQR code
+// What follows the data of kind 2700 (the SQR code).
 void Build2D33Trailer(PDEV* pdev, const BarcodeKindBlock* kind);
-// The builder of a kind number; FALSE (block left zero) for an unknown kind.
-BOOL BuildKindCommand(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);
+// The builder of a kind number; false (block left zero) for an unknown kind.
+bool BuildKindCommand(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block);
 
 // The prefix, the length digits and the data (cut to the block's maximum).
 void AppendBarcodeData(PDEV* pdev, const BarcodeKindBlock* kind, const FilePacketBlock* block, const uint8_t* data,
                        uint32_t length);
 // Buffered up to 32,767 bytes; a bigger block goes out as one '0' packet of its own.
-BOOL SendBarcodeData(PDEV* pdev, const void* bytes, uint32_t length);
+bool SendBarcodeData(PDEV* pdev, const void* bytes, uint32_t length);
 // A 'B' packet: the block and the UTF-16 file name (byteLength bytes, cut to
 // 510); the writer replaces it by the file's content.
 void SendBarcodeDataFile(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block, const WCHAR* name,
                          uint32_t byteLength);
-// "\x1bNP%03dB" with 74 + nameBytes; returns the header length.
+// ESC "NP%03dB" with 74 + nameBytes; returns the header length.
 int FormatFilePacketHeader(char* buffer, int nameBytes);
 
-// TRUE when the source bitmap is an embedded barcode (now sent) or follows
+// true when the source bitmap is an embedded barcode (now sent) or follows
 // one: the caller must not draw it.
-BOOL DetectEmbeddedBarcode(SURFOBJ* pso, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+bool DetectEmbeddedBarcode(SURFOBJ* pso, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                            COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest);
 void PlaceEmbeddedBarcode(PDEV* pdev, const BarcodeKindBlock* kind, int32_t left, int32_t top, int32_t width,
                           int32_t height, int32_t x, int32_t y, uint32_t dataLength, const uint8_t* data);

@@ -1,6 +1,7 @@
 // The barcode command of each kind: the printer command that precedes the
 // data, how the data length is written in front of the data, and how many data
 // bytes the kind takes.
+#include "graphics/output/append.h"
 #include "graphics/barcode/barcode.h"
 
 #include "settings/tables.h"
@@ -8,8 +9,6 @@
 
 #include <cstdarg>
 #include <cstring>
-
-#define ESC "\x1b"
 
 namespace {
 
@@ -363,7 +362,7 @@ void Build2D33Trailer(PDEV* pdev, const BarcodeKindBlock* kind) {
   SendBarcodeData(pdev, trailer, (uint32_t)(headLength + normalLength));
 }
 
-BOOL BuildKindCommand(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block) {
+bool BuildKindCommand(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block) {
   switch (kind->BarcodeID) {
     case kBarcodeUpcA:
     case kBarcodeUpcE:
@@ -379,38 +378,38 @@ BOOL BuildKindCommand(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock*
     case kBarcodeNw7:
     case kBarcodeCustom:
       BuildLinearBarcodeCommand(pdev, kind, block);
-      return TRUE;
+      return true;
     case kBarcodeQr1:
     case kBarcodeQr2:
     case kBarcodeQrMicro:
       Build2D30Command(pdev, kind, block);
-      return TRUE;
+      return true;
     case kBarcodePdf417:
       Build2D10Command(pdev, kind, block);
-      return TRUE;
+      return true;
     case kBarcodeMatrix:
       Build2D40Command(pdev, kind, block);
-      return TRUE;
+      return true;
     case kBarcodeMaxiCode:
       Build2D20Command(pdev, kind, block);
-      return TRUE;
+      return true;
     case kBarcodeEcc:
       Build2D50Command(pdev, kind, block);
-      return TRUE;
+      return true;
     case kBarcodeMicroPdf417:
       Build2D12Command(pdev, kind, block);
-      return TRUE;
+      return true;
     case kBarcodeBook2:
     case kBarcodeBook5:
       BuildKind2200Command(pdev, kind, block);
-      return TRUE;
+      return true;
     case kBarcodeRss:
       BuildEUCommand(pdev, kind, block);
-      return TRUE;
+      return true;
     case kBarcodeSqr:
       Build2D33Command(pdev, kind, block);
-      return TRUE;
+      return true;
     default:
-      return FALSE;
+      return false;
   }
 }

@@ -1,5 +1,6 @@
 // One barcode on the page: its position, serial numbering, the kind's command
 // and the data, sent inline or as a file the writer fills in.
+#include "graphics/output/append.h"
 #include "graphics/barcode/barcode.h"
 
 #include "graphics/output/packets.h"
@@ -8,8 +9,8 @@
 
 #include <cstdlib>
 #include <cstring>
-
-#define ESC "\x1b"
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -28,16 +29,16 @@ int RotationFromCode(uint16_t rotate) {
   }
 }
 
-int FormatLengthDigits(char* out, int16_t spec, uint32_t n) {
+int FormatLengthDigits(char* out, int16_t spec, uint32_t count) {
   switch (spec) {
     case kLengthTwo:
-      return FormatStringA(out, "%02d", (int)n);
+      return FormatStringA(out, "%02d", (int)count);
     case kLengthFour:
-      return FormatStringA(out, "%04d", (int)n);
+      return FormatStringA(out, "%04d", (int)count);
     case kLengthTwoComma:
-      return FormatStringA(out, "%02d,", (int)n);
+      return FormatStringA(out, "%02d,", (int)count);
     case kLengthFourComma:
-      return FormatStringA(out, "%04d,", (int)n);
+      return FormatStringA(out, "%04d,", (int)count);
     default:
       return 0;
   }
@@ -47,7 +48,7 @@ int FormatLengthDigits(char* out, int16_t spec, uint32_t n) {
 
 void BuildBarcodeCommand(PDEV* pdev, const BarcodeKindBlock* kind, int32_t x, int32_t y, uint32_t length,
                          const uint8_t* data, const SerialNumberRecord* serial, uint32_t mode) {
-  SendPosition(pdev, x, y, RotationFromCode(kind->Rotate), 0, 0, FALSE, 0, FALSE);
+  SendPosition(pdev, x, y, RotationFromCode(kind->Rotate), 0, 0, Writing::Horizontal, 0, VerticalFormShift::None);
   if (serial != nullptr) SendSerialNumber(pdev, serial);
 
   FilePacketBlock block;
@@ -71,16 +72,15 @@ void AppendBarcodeData(PDEV* pdev, const BarcodeKindBlock* kind, const FilePacke
   char digits[24];
   const int digitCount = FormatLengthDigits(digits, block->LengthSpec, n);
   const size_t total = (size_t)block->PrefixLength + (size_t)digitCount + n;
-  uint8_t* buffer = static_cast<uint8_t*>(std::malloc(total == 0 ? 1 : total));
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[total == 0 ? 1 : total]);
   if (buffer == nullptr) return;
-  std::memcpy(buffer, block->Prefix, block->PrefixLength);
-  std::memcpy(buffer + block->PrefixLength, digits, (size_t)digitCount);
-  if (n > 0) std::memcpy(buffer + block->PrefixLength + digitCount, data, n);
-  SendBarcodeData(pdev, buffer, (uint32_t)total);
-  std::free(buffer);
+  std::memcpy(buffer.get(), block->Prefix, block->PrefixLength);
+  std::memcpy(buffer.get() + block->PrefixLength, digits, (size_t)digitCount);
+  if (n > 0) std::memcpy(buffer.get() + block->PrefixLength + digitCount, data, n);
+  SendBarcodeData(pdev, buffer.get(), (uint32_t)total);
 }
 
-BOOL SendBarcodeData(PDEV* pdev, const void* bytes, uint32_t length) {
+bool SendBarcodeData(PDEV* pdev, const void* bytes, uint32_t length) {
   if (length <= kBarcodeBufferedLimit) return AppendOutput(pdev, bytes, length);
 
   // Too big for one buffered command: its own '0' packet, framed here.
@@ -102,7 +102,7 @@ BOOL SendBarcodeData(PDEV* pdev, const void* bytes, uint32_t length) {
 }
 
 int FormatFilePacketHeader(char* buffer, int nameBytes) {
-  return FormatStringA(buffer, "\x1bNP%03d%c", (int)sizeof(FilePacketBlock) + nameBytes, kPacketFile);
+  return FormatStringA(buffer, ESC "NP%03d%c", (int)sizeof(FilePacketBlock) + nameBytes, kPacketFile);
 }
 
 void SendBarcodeDataFile(PDEV* pdev, const BarcodeKindBlock* kind, FilePacketBlock* block, const WCHAR* name,

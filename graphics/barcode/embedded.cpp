@@ -21,34 +21,34 @@ int16_t ReadInt16(const uint8_t* at) {
 
 }  // namespace
 
-BOOL DetectEmbeddedBarcode(SURFOBJ* pso, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+bool DetectEmbeddedBarcode(SURFOBJ* pso, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                            COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest) {
   PDEV* pdev = PdevFromSurface(pso);
-  if (!IsValidPdev(pdev)) return FALSE;
+  if (!IsValidPdev(pdev)) return false;
   // The bitmap that follows a detected one belongs to it and is not drawn.
   if (pdev->EmbeddedBarcodeShot) {
     pdev->EmbeddedBarcodeShot = 0;
-    return TRUE;
+    return true;
   }
-  if ((pdev->Job.FontFlags & kFontFlagEmbeddedBarcode) == 0) return FALSE;
-  if (psoSrc == nullptr || psoSrc->pvBits == nullptr || prclDest == nullptr) return FALSE;
+  if ((pdev->Job.FontFlags & kFontFlagEmbeddedBarcode) == 0) return false;
+  if (psoSrc == nullptr || psoSrc->pvBits == nullptr || prclDest == nullptr) return false;
 
   // Only a bottom-up bitmap (negative stride) has room for a header at the start of its bits.
   int64_t available = -(int64_t)psoSrc->lDelta * (int64_t)psoSrc->sizlBitmap.cy;
   if (psoSrc->cjBits != 0 && available > (int64_t)psoSrc->cjBits) available = psoSrc->cjBits;
-  if (available <= kEmbeddedMarkerBytes) return FALSE;
+  if (available <= kEmbeddedMarkerBytes) return false;
   const uint8_t* bits = static_cast<const uint8_t*>(psoSrc->pvBits);
   if (std::memcmp(bits, kEmbeddedBarcodeMarker, kEmbeddedMarkerBytes) != 0 || available <= kEmbeddedHeaderBytes) {
-    return FALSE;
+    return false;
   }
 
   const int32_t width = ReadInt32(bits + 24);
   const int32_t height = ReadInt32(bits + 28);
   const int32_t recordBytes = ReadInt32(bits + 32);
   const int32_t dataBytes = ReadInt32(bits + 36);
-  if (recordBytes < 0 || dataBytes < 0) return FALSE;
-  if (kEmbeddedHeaderBytes + 4 + (int64_t)recordBytes + (int64_t)dataBytes > available) return FALSE;
-  if (width != psoSrc->sizlBitmap.cx || height != psoSrc->sizlBitmap.cy) return FALSE;
+  if (recordBytes < 0 || dataBytes < 0) return false;
+  if (kEmbeddedHeaderBytes + 4 + (int64_t)recordBytes + (int64_t)dataBytes > available) return false;
+  if (width != psoSrc->sizlBitmap.cx || height != psoSrc->sizlBitmap.cy) return false;
 
   const uint8_t* record = bits + kEmbeddedHeaderBytes;
   const uint8_t* data = record + recordBytes;
@@ -63,7 +63,7 @@ BOOL DetectEmbeddedBarcode(SURFOBJ* pso, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIP
   PlaceEmbeddedBarcode(pdev, &kind, prclDest->left, prclDest->top, prclDest->right - prclDest->left,
                        prclDest->bottom - prclDest->top, x, y, (uint32_t)dataBytes, data);
   pdev->EmbeddedBarcodeShot = 1;
-  return TRUE;
+  return true;
 }
 
 void PlaceEmbeddedBarcode(PDEV* pdev, const BarcodeKindBlock* kind, int32_t left, int32_t top, int32_t width,

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 void EmitBarcodeRun(PDEV* pdev, const TextRun* run) {
   FontManager* fm = &pdev->Fonts;
@@ -24,13 +26,12 @@ void EmitBarcodeRun(PDEV* pdev, const TextRun* run) {
   const bool numbered = (face.Class & kFaceHasSerial) != 0 && GetFaceSerialRecord(fm, &serial, run->FaceIndex);
 
   const uint32_t length = run->Length > kRunTextBytes ? kRunTextBytes : run->Length;
-  uint8_t* data = static_cast<uint8_t*>(std::malloc(length == 0 ? 1 : length));
+  std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[length == 0 ? 1 : length]);
   if (data == nullptr) return;
-  std::memcpy(data, run->Text, length);
+  std::memcpy(data.get(), run->Text, length);
 
   // The writer sees the kind block from the record's second word on.
   BarcodeKindBlock kind;
   std::memcpy(&kind, barcode.KindBlock, sizeof kind);
-  BuildBarcodeCommand(pdev, &kind, run->StartX, run->StartY, length, data, numbered ? &serial : nullptr, mode);
-  std::free(data);
+  BuildBarcodeCommand(pdev, &kind, run->StartX, run->StartY, length, data.get(), numbered ? &serial : nullptr, mode);
 }

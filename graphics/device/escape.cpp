@@ -11,7 +11,7 @@ namespace {
 // The leading WORD of a PASSTHROUGH block is a count the driver does not use.
 constexpr ULONG kPassThroughCountBytes = 2;
 
-BOOL IsSupportedEscape(ULONG escape) {
+bool IsSupportedEscape(ULONG escape) {
   return escape == QUERYESCSUPPORT || escape == SETCOPYCOUNT || escape == PASSTHROUGH;
 }
 

@@ -11,16 +11,15 @@
 #include "settings/os_version.h"
 #include "settings/printer_data.h"
 
+#include <iterator>
+
 namespace {
 
 constexpr int kOsWindows2000 = 103;
-constexpr uint32_t kBandSkipFlags = 0x04 | 0x08;
-constexpr int32_t kSurfaceKindBitmap = 1;
-constexpr int32_t kSurfaceKindDevice = 2;
 
 // GDI hands in the surface it made from our bitmap; the encoder may read it
 // only when it has exactly the geometry the band was laid out with.
-BOOL SurfaceMatchesBand(const PDEV* pdev, const SURFOBJ* pso) {
+bool SurfaceMatchesBand(const PDEV* pdev, const SURFOBJ* pso) {
   const BandBitmap& bitmap = pdev->Bitmap;
   return pso->pvScan0 != nullptr && pso->iType == STYPE_BITMAP && pso->sizlBitmap.cx == bitmap.Width &&
          pso->sizlBitmap.cy == bitmap.Height && pso->lDelta == bitmap.BytesPerRow;
@@ -40,14 +39,14 @@ void EraseBandSurface(SURFOBJ* pso) {
   if (!IsValidPdev(pdev) || pdev->BandCount < 1) return;
   const BandRecord& band = pdev->BandTable[pdev->CurrentBand];
   RECTL rect = {0, 0, band.BytesPerRow * 8, band.Height};
-  if (pdev->Job.ColorMode == 1) rect.right = band.BytesPerRow;
-  EngEraseSurface(pso, &rect, pdev->Job.ColorMode == 1 ? 255 : 1);
+  if (pdev->Job.ColorMode == kColorMode8Bpp) rect.right = band.BytesPerRow;
+  EngEraseSurface(pso, &rect, pdev->Job.ColorMode == kColorMode8Bpp ? 255 : 1);
 }
 
-BOOL IsNonRasterBand(PDEV* pdev) {
-  if (!IsValidPdev(pdev)) return FALSE;
-  if (pdev->Job.SurfaceKind == kSurfaceKindDevice) return TRUE;
-  if (pdev->BandCount < 1) return FALSE;
+bool IsNonRasterBand(PDEV* pdev) {
+  if (!IsValidPdev(pdev)) return false;
+  if (pdev->Job.SurfaceKind == kSurfaceKindDevice) return true;
+  if (pdev->BandCount < 1) return false;
   const uint32_t flags = pdev->BandTable[pdev->CurrentBand].Flags;
   return !(flags & kBandRaster) || (flags & kBandSkipFlags) != 0;
 }
@@ -67,12 +66,14 @@ BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (pwszDocName != nullptr && pwszDocName[0] != 0) WideCopy(pdev->DocumentName, 260, pwszDocName);
+  if (pwszDocName != nullptr && pwszDocName[0] != 0)
+    WideCopy(pdev->DocumentName, std::size(pdev->DocumentName), pwszDocName);
   if (dwJobId != 0) pdev->JobId = (int32_t)dwJobId;
   if (dwJobId != 0 && GetOsVersionCode() == kOsWindows2000) {
     // That system hands the driver a shortened name; the job keeps the full one.
-    WCHAR jobName[260];
-    if (GetJobDocumentName(pdev->hPrinter, nullptr, dwJobId, jobName)) WideCopy(pdev->DocumentName, 260, jobName);
+    WCHAR jobName[MAX_PATH];
+    if (GetJobDocumentName(pdev->hPrinter, nullptr, dwJobId, jobName))
+      WideCopy(pdev->DocumentName, std::size(pdev->DocumentName), jobName);
   }
   FlushOutput(pdev);
   return TRUE;
@@ -109,7 +110,7 @@ BOOL APIENTRY DrvSendPage(SURFOBJ* pso) {
   EraseBandSurface(pso);
   if (pdev->DeviceFontsOn) FlushOutput(pdev);
   SendPageEnd(pdev);
-  pdev->Status = (pdev->Status & ~kStatusPageOpen) | kStatusPageEnded;
+  pdev->Status &= ~kStatusPageOpen;
   // A failed write silences the rest of the document but does not fail the page.
   FlushOutput(pdev);
   return TRUE;

@@ -7,6 +7,7 @@
 #include "graphics/fonts/manager.h"
 #include "graphics/output/packets.h"
 #include "graphics/device/surface.h"
+#include "graphics/drawing/dither.h"
 #include "platform/kernel.h"
 #include "platform/module.h"
 #include "platform/wide.h"
@@ -16,6 +17,9 @@
 #include "settings/tables.h"
 
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -25,54 +29,41 @@ constexpr uint8_t kFallbackHalftoneMatrix[64] = {
     104, 136, 92,  84, 116, 132, 220, 212, 156, 124, 12,  8,   76,  164, 248, 242, 204, 36,  20,  28,  68, 172,
     228, 236, 196, 44, 52,  60,  108, 140, 180, 188, 148, 100, 216, 208, 152, 120, 88,  80,  112, 128,
 };
-constexpr int kFallbackHalftoneType = 3;
+constexpr int kFallbackHalftoneType = kHalftoneMatrix8;
 
 // Rows of the halftone table; the setting is outside input, so other values take the default row.
 constexpr int kHalftoneRows = 5;
 constexpr int kDefaultDitherRow = 2;
 
-constexpr uint32_t kJobDriverFlags = 0x5A;
-constexpr uint32_t kJobFontFlags = 3;
-constexpr uint32_t kFontFlagDeviceFonts = 0x01;
+constexpr uint32_t kJobDriverFlags =
+    kDriverFlagPackets | kDriverFlagOwnModule | kDriverFlagHookOption | kDriverFlagKeepColorAdjust;
+constexpr uint32_t kJobFontFlags = kFontFlagDeviceFonts | kFontFlagEmbeddedBarcode;
 
-constexpr ULONG kHalftoneFormat1Bpp = 0;
-constexpr ULONG kHalftoneFormat8Bpp = 4;
-constexpr FLONG kGraphicsCaps = 0xA0053F;
-constexpr FLONG kGraphicsCapsGray = 0x10A0853F;
+constexpr FLONG kGraphicsCaps = GCAPS_BEZIERS | GCAPS_GEOMETRICWIDE | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL |
+                                GCAPS_HALFTONE | GCAPS_COLOR_DITHER | GCAPS_OPAQUERECT | GCAPS_MONO_DITHER |
+                                GCAPS_DITHERONREALIZE | GCAPS_FORCEDITHER;
+// Gray rendering of colour also lets the engine draw text and opaque fills with arbitrary brushes.
+constexpr FLONG kGraphicsCapsGray = kGraphicsCaps | GCAPS_ARBRUSHOPAQUE | GCAPS_ARBRUSHTEXT;
+static_assert(kGraphicsCaps == 0xA0053F && kGraphicsCapsGray == 0x10A0853F);
 
-BOOL IsDitherType(int32_t type) { return type == 1 || type == 2 || type == 3 || type == 4 || type == 10; }
+// The GDIINFO version this driver fills in.
+constexpr ULONG kGdiInfoVersion = 0x400;
 
 void CopyHalftonePattern(uint8_t* out, int32_t type, const uint8_t* pattern) {
   int size = GetHalftoneTableSize(type);
   if (pattern != nullptr && size > 0 && size <= kHalftonePatternBytes) memcpy(out, pattern, (size_t)size);
 }
 
-// Palette and own module are the only things a PDEV holds besides its own block.
-void ReleasePdev(PDEV* pdev) {
-  if (pdev->hpal != nullptr) {
-    EngDeletePalette(pdev->hpal);
-    pdev->hpal = nullptr;
-  }
-  if (pdev->hOwnModule != nullptr) {
-    EngFreeModule(pdev->hOwnModule);
-    pdev->hOwnModule = nullptr;
-  }
-  void* block = pdev->Allocation;
-  pdev->Signature = 0;
-  pdev->TrailingSignature = 0;
-  GlobalFree(block);
-}
-
 }  // namespace
 
-BOOL IsValidPdev(const PDEV* pdev) {
-  if (pdev == nullptr) return FALSE;
-  if (pdev->Signature != kPdevSignature || pdev->Size != sizeof(PDEV)) return FALSE;
+bool IsValidPdev(const PDEV* pdev) {
+  if (pdev == nullptr) return false;
+  if (pdev->Signature != kPdevSignature || pdev->Size != sizeof(PDEV)) return false;
   // Only now is the block known to reach the trailing signature.
   return pdev->TrailingSignature == kPdevSignature;
 }
 
-BOOL InitJobSettings(PDEV* pdev, const DriverSettings* settings) {
+bool InitJobSettings(PDEV* pdev, const DriverSettings* settings) {
   JobSettings* job = &pdev->Job;
   memset(job, 0, sizeof(*job));
   const DriverDevMode& dm = settings->DevMode;
@@ -93,12 +84,12 @@ BOOL InitJobSettings(PDEV* pdev, const DriverSettings* settings) {
   job->ColorAdjust = dm.ColorAdjust;
   job->CopyCount = (uint32_t)(int32_t)dm.Copies;
   job->OutputCapacity = kOutputCapacity;
-  job->SurfaceKind = 1;
-  job->ColorMode = 0;
+  job->SurfaceKind = kSurfaceKindBitmap;
+  job->ColorMode = kColorMode1Bpp;
   job->DriverFlags = kJobDriverFlags | (dm.ColorText != 0 ? kDriverFlagGray : 0);
   job->FontFlags = kJobFontFlags;
   job->EncoderBufferSize = kEncoderBufferSize;
-  return TRUE;
+  return true;
 }
 
 void InitDefaultLogFonts(LOGFONTW* font1, LOGFONTW* font2, LOGFONTW* font3, const DriverSettings* settings) {
@@ -115,28 +106,28 @@ void InitDefaultLogFonts(LOGFONTW* font1, LOGFONTW* font2, LOGFONTW* font3, cons
   }
   font1->lfCharSet = SHIFTJIS_CHARSET;
   font1->lfPitchAndFamily = FF_ROMAN | FIXED_PITCH;
-  WideCopy(font1->lfFaceName, LF_FACESIZE, WSTR("ＭＳ 明朝"));
+  WideCopy(font1->lfFaceName, std::size(font1->lfFaceName), WSTR("ＭＳ 明朝"));
   font2->lfCharSet = ANSI_CHARSET;
   font2->lfPitchAndFamily = FF_SWISS | VARIABLE_PITCH;
-  WideCopy(font2->lfFaceName, LF_FACESIZE, WSTR("Helvetica"));
+  WideCopy(font2->lfFaceName, std::size(font2->lfFaceName), WSTR("Helvetica"));
   font3->lfCharSet = ANSI_CHARSET;
   font3->lfPitchAndFamily = FF_MODERN | FIXED_PITCH;
-  WideCopy(font3->lfFaceName, LF_FACESIZE, WSTR("Courier"));
+  WideCopy(font3->lfFaceName, std::size(font3->lfFaceName), WSTR("Courier"));
 }
 
-BOOL GetOwnModulePath(WCHAR* out) {
+bool GetOwnModulePath(WCHAR* out) {
   out[0] = 0;
   DWORD length = GetModuleFileNameW(GetModuleInstance(), out, MAX_PATH);
   // A path cut to the buffer is no path to load.
   if (length == 0 || length >= MAX_PATH) {
     out[0] = 0;
-    return FALSE;
+    return false;
   }
-  return TRUE;
+  return true;
 }
 
-BOOL CreateGrayPalette(PDEV* pdev) {
-  if (pdev->Job.ColorMode == 1) {
+bool CreateGrayPalette(PDEV* pdev) {
+  if (pdev->Job.ColorMode == kColorMode8Bpp) {
     pdev->PaletteCount = 256;
     for (int i = 0; i < 256; ++i) pdev->Palette[i] = (ULONG)i * 0x010101u;
   } else {
@@ -148,8 +139,11 @@ BOOL CreateGrayPalette(PDEV* pdev) {
   return pdev->hpal != nullptr;
 }
 
-BOOL InitPdev(PDEV* pdev, const DriverSettings* settings, HANDLE hPrinter, HDEV hdev, const WCHAR* printerName) {
-  WideCopy(pdev->PrinterName, 260, printerName);
+namespace {
+
+// Everything of InitPdev that stays inside the PDEV block.
+void InitPdevState(PDEV* pdev, const DriverSettings* settings, HANDLE hPrinter, HDEV hdev, const WCHAR* printerName) {
+  WideCopy(pdev->PrinterName, std::size(pdev->PrinterName), printerName);
   ComputePaperRects(pdev);
   InitBandConfig(pdev);
   InitDefaultLogFonts(&pdev->DefaultFont, &pdev->AnsiVarFont, &pdev->AnsiFixFont, settings);
@@ -161,15 +155,6 @@ BOOL InitPdev(PDEV* pdev, const DriverSettings* settings, HANDLE hPrinter, HDEV 
   pdev->hsurf = nullptr;
   pdev->hOwnModule = nullptr;
 
-  if (pdev->Job.DriverFlags & kDriverFlagOwnModule) {
-    WCHAR path[MAX_PATH];
-    if (!GetOwnModulePath(path)) return FALSE;
-    pdev->hOwnModule = EngLoadModule(path);
-    if (pdev->hOwnModule == nullptr) return FALSE;
-  }
-  if (!CreateGrayPalette(pdev)) return FALSE;
-
-  pdev->OrientationCopy = pdev->Job.Orientation;
   pdev->DocumentPages = 0;
   pdev->CutCounter = 0;
   memset(pdev->BandTable, 0, sizeof(pdev->BandTable));
@@ -181,9 +166,8 @@ BOOL InitPdev(PDEV* pdev, const DriverSettings* settings, HANDLE hPrinter, HDEV 
   pdev->OutputFill = 0;
   pdev->XDpi = pdev->Job.XResolution;
   pdev->YDpi = pdev->Job.YResolution;
-  pdev->Aspect = pdev->Job.AspectXY;
   pdev->CopyCount = (int32_t)pdev->Job.CopyCount;
-  for (int i = 0; i < kWorkBufferCount; ++i) {
+  for (size_t i = 0; i < std::size(pdev->WorkBuffers); ++i) {
     pdev->WorkBuffers[i] = nullptr;
     pdev->WorkSizes[i] = 0;
   }
@@ -197,12 +181,10 @@ BOOL InitPdev(PDEV* pdev, const DriverSettings* settings, HANDLE hPrinter, HDEV 
     memcpy(pdev->DitherPatternA, kFallbackHalftoneMatrix, sizeof(kFallbackHalftoneMatrix));
   }
   if (pdev->Job.HalftoneTypeB != 0) {
-    pdev->DitherTypeB = pdev->Job.HalftoneTypeB;
     memcpy(pdev->DitherPatternB, pdev->Job.PatternB, sizeof(pdev->DitherPatternB));
     pdev->DitherHTInfo = pdev->Job.HTInfo;
     pdev->DitherColorAdjust = pdev->Job.ColorAdjust;
   } else {
-    pdev->DitherTypeB = kFallbackHalftoneType;
     memset(pdev->DitherPatternB, 0, sizeof(pdev->DitherPatternB));
     memcpy(pdev->DitherPatternB, kFallbackHalftoneMatrix, sizeof(kFallbackHalftoneMatrix));
     pdev->DitherHTInfo = DefaultHalftoneInfo;
@@ -211,7 +193,25 @@ BOOL InitPdev(PDEV* pdev, const DriverSettings* settings, HANDLE hPrinter, HDEV 
   }
 
   pdev->DeviceFontsOn = (pdev->Job.FontFlags & kFontFlagDeviceFonts) ? 1 : 0;
-  return TRUE;
+}
+
+// What InitPdev takes from outside the block: the driver's own module (for the
+// glyph-set resource) and the palette.
+bool LoadPdevResources(PDEV* pdev) {
+  if (pdev->Job.DriverFlags & kDriverFlagOwnModule) {
+    WCHAR path[MAX_PATH];
+    if (!GetOwnModulePath(path)) return false;
+    pdev->hOwnModule = EngLoadModule(path);
+    if (pdev->hOwnModule == nullptr) return false;
+  }
+  return CreateGrayPalette(pdev);
+}
+
+}  // namespace
+
+bool InitPdev(PDEV* pdev, const DriverSettings* settings, HANDLE hPrinter, HDEV hdev, const WCHAR* printerName) {
+  InitPdevState(pdev, settings, hPrinter, hdev, printerName);
+  return LoadPdevResources(pdev);
 }
 
 void FillGdiInfo(void* buffer, ULONG size, const PDEV* pdev) {
@@ -221,9 +221,9 @@ void FillGdiInfo(void* buffer, ULONG size, const PDEV* pdev) {
   const bool portrait = pdev->Job.Orientation == DMORIENT_PORTRAIT;
   const ULONG x = (ULONG)(portrait ? pdev->XDpi : pdev->YDpi);
   const ULONG y = (ULONG)(portrait ? pdev->YDpi : pdev->XDpi);
-  const bool gray8 = pdev->Job.ColorMode == 1;
+  const bool gray8 = pdev->Job.ColorMode == kColorMode8Bpp;
 
-  info.ulVersion = 0x400;
+  info.ulVersion = kGdiInfoVersion;
   info.ulTechnology = DT_RASPRINTER;
   info.ulHorzSize = (ULONG)(pdev->Paper.PrintableWidthMm10 / 10);
   info.ulVertSize = (ULONG)(pdev->Paper.PrintableHeightMm10 / 10);
@@ -249,10 +249,10 @@ void FillGdiInfo(void* buffer, ULONG size, const PDEV* pdev) {
   info.ulNumPalReg = (ULONG)pdev->PaletteCount;
   info.ciDevice = pdev->DitherHTInfo.ColorInfo;
   info.ulDevicePelsDPI = pdev->DitherHTInfo.DevPelsDPI;
-  info.ulPrimaryOrder = 0;
+  info.ulPrimaryOrder = PRIMARY_ORDER_ABC;
   info.ulHTPatternSize = pdev->DitherHTInfo.HTPatternSize;
-  info.ulHTOutputFormat = gray8 ? kHalftoneFormat8Bpp : kHalftoneFormat1Bpp;
-  info.flHTFlags = 2;
+  info.ulHTOutputFormat = gray8 ? HT_FORMAT_8BPP : HT_FORMAT_1BPP;
+  info.flHTFlags = HT_FLAG_HAS_BLACK_DYE;
 
   memset(buffer, 0, size);
   memcpy(buffer, &info, size < sizeof(info) ? size : sizeof(info));
@@ -262,14 +262,14 @@ void FillDevInfo(void* buffer, ULONG size, const PDEV* pdev) {
   if (buffer == nullptr || size == 0) return;
   DEVINFO info;
   memset(&info, 0, sizeof(info));
-  const bool gray8 = pdev->Job.ColorMode == 1;
+  const bool gray8 = pdev->Job.ColorMode == kColorMode8Bpp;
   info.flGraphicsCaps = (pdev->Job.DriverFlags & kDriverFlagGray) ? kGraphicsCapsGray : kGraphicsCaps;
   info.lfDefaultFont = pdev->DefaultFont;
   info.lfAnsiVarFont = pdev->AnsiVarFont;
   info.lfAnsiFixFont = pdev->AnsiFixFont;
   info.cFonts = (ULONG)pdev->DeviceFontCount;
   info.iDitherFormat = gray8 ? BMF_8BPP : BMF_1BPP;
-  if (IsDitherType(pdev->Job.HalftoneTypeA)) {
+  if (IsKnownDitherType(pdev->Job.HalftoneTypeA)) {
     info.cxDither = gray8 ? 1 : 32;
     info.cyDither = gray8 ? 1 : 16;
   }
@@ -285,40 +285,72 @@ void ClearPatternHandles(HSURF* phsurf, ULONG cPat) {
   for (ULONG i = 0; i < cPat; ++i) phsurf[i] = nullptr;
 }
 
-DHPDEV APIENTRY DrvEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCaps,
-                              ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev, LPWSTR pwszDeviceName,
-                              HANDLE hDriver) {
-  WCHAR printerName[261];
-  if (!GetPrinterItem(hDriver, nullptr, printerName, 260 * sizeof(WCHAR), kItemPrinterName)) return nullptr;
-  printerName[260] = 0;
-
+PDEV* CreatePdev(const DriverSettings& settings, HANDLE hPrinter, HDEV hdev, const WCHAR* printerName,
+                 PdevExtent extent) {
   PDEV* pdev = (PDEV*)GlobalAlloc(GPTR, sizeof(PDEV));
   if (pdev == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  pdev->Allocation = pdev;
-  if (!GetDriverSettings(&pdev->Settings, pdm, hDriver, printerName)) {
-    GlobalFree(pdev);
-    return nullptr;
-  }
+  pdev->Settings = settings;
   pdev->Size = sizeof(PDEV);
   pdev->Signature = kPdevSignature;
   pdev->TrailingSignature = kPdevSignature;
-  pdev->SettingsPtr = &pdev->Settings;
 
-  if (!InitJobSettings(pdev, &pdev->Settings) || !InitPdev(pdev, &pdev->Settings, hDriver, hdev, printerName) ||
-      !UpdatePaperState(pdev, &pdev->Settings, kPhaseEnablePdev)) {
-    ReleasePdev(pdev);
-    return nullptr;
-  }
-  if (pdev->DeviceFontsOn) {
-    if (!ManageDeviceFonts(pdev, &pdev->Settings, kPhaseEnablePdev)) {
-      ReleasePdev(pdev);
-      return nullptr;
+  bool created = InitJobSettings(pdev, &pdev->Settings);
+  if (created) {
+    if (extent == PdevExtent::Device) {
+      created = InitPdev(pdev, &pdev->Settings, hPrinter, hdev, printerName);
+    } else {
+      InitPdevState(pdev, &pdev->Settings, hPrinter, hdev, printerName);
     }
+  }
+  created = created && UpdatePaperState(pdev, &pdev->Settings, kPhaseEnablePdev);
+  if (created && extent == PdevExtent::Device && pdev->DeviceFontsOn) {
+    created = ManageDeviceFonts(pdev, &pdev->Settings, kPhaseEnablePdev);
     pdev->DeviceFontCount = (int32_t)pdev->Fonts.FaceCount;
   }
+  if (!created) {
+    DestroyPdev(pdev);
+    return nullptr;
+  }
+  return pdev;
+}
+
+void DestroyPdev(PDEV* pdev) {
+  if (pdev == nullptr) return;
+  // Palette and own module are the only things a PDEV holds besides its own block.
+  if (pdev->hpal != nullptr) {
+    EngDeletePalette(pdev->hpal);
+    pdev->hpal = nullptr;
+  }
+  if (pdev->hOwnModule != nullptr) {
+    EngFreeModule(pdev->hOwnModule);
+    pdev->hOwnModule = nullptr;
+  }
+  pdev->Signature = 0;
+  pdev->TrailingSignature = 0;
+  GlobalFree(pdev);
+}
+
+DHPDEV APIENTRY DrvEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCaps,
+                              ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev, LPWSTR pwszDeviceName,
+                              HANDLE hDriver) {
+  WCHAR printerName[kPrinterNameChars + 1];
+  if (!GetPrinterItem(hDriver, nullptr, printerName, kPrinterNameChars * sizeof(WCHAR), kItemPrinterName)) {
+    return nullptr;
+  }
+  printerName[kPrinterNameChars] = 0;
+
+  // The settings are read into a zero-filled block, as into a fresh PDEV.
+  std::unique_ptr<DriverSettings> settings(new (std::nothrow) DriverSettings());
+  if (settings == nullptr) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  if (!GetDriverSettings(settings.get(), pdm, hDriver, printerName)) return nullptr;
+  PDEV* pdev = CreatePdev(*settings, hDriver, hdev, printerName, PdevExtent::Device);
+  if (pdev == nullptr) return nullptr;
 
   FillGdiInfo(pdevcaps, cjCaps, pdev);
   FillDevInfo(pdi, cjDevInfo, pdev);
@@ -345,7 +377,7 @@ BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
   if (oldPdev->Status & kStatusPageOpen) {
     if (oldPdev->DeviceFontsOn) FlushOutput(oldPdev);
     SendPageEnd(oldPdev);
-    oldPdev->Status = (oldPdev->Status & ~kStatusPageOpen) | kStatusPageEnded;
+    oldPdev->Status &= ~kStatusPageOpen;
   }
   if (oldPdev->Status & kStatusJobStarted) {
     CloseJobPacket(oldPdev);
@@ -354,7 +386,8 @@ BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
   FlushOutput(oldPdev);
 
   newPdev->CutCounter = oldPdev->CutCounter;
-  if (oldPdev->DocumentName[0] != 0) WideCopy(newPdev->DocumentName, 260, oldPdev->DocumentName);
+  if (oldPdev->DocumentName[0] != 0)
+    WideCopy(newPdev->DocumentName, std::size(newPdev->DocumentName), oldPdev->DocumentName);
   if (oldPdev->JobId != 0) newPdev->JobId = oldPdev->JobId;
   return TRUE;
 }
@@ -371,5 +404,5 @@ VOID APIENTRY DrvDisablePDEV(DHPDEV dhpdev) {
   }
   UpdatePaperState(pdev, &pdev->Settings, kPhaseDisablePdev);
   if (pdev->DeviceFontsOn) ManageDeviceFonts(pdev, &pdev->Settings, kPhaseDisablePdev);
-  ReleasePdev(pdev);
+  DestroyPdev(pdev);
 }

@@ -1,5 +1,8 @@
 // The PDEV: all state of one device context of the graphics driver. One
 // zero-filled GlobalAlloc block per DrvEnablePDEV, freed by DrvDisablePDEV.
+// Only this DLL ever sees it (GDI holds it as an opaque DHPDEV): it is neither
+// stored nor exchanged, so it carries no field that nothing reads and its
+// layout is free to change.
 #pragma once
 
 #include "platform/ddi.h"
@@ -7,6 +10,7 @@
 #include "graphics/fonts/manager.h"
 
 #include <cstdint>
+#include <memory>
 
 constexpr uint32_t kPdevSignature = 784;
 // The engine version this driver needs and reports (NT 5.01 SP1 level).
@@ -16,32 +20,47 @@ constexpr uint32_t kOutputHeaderRoom = 1024;
 constexpr uint32_t kEncoderBufferSize = 65536;
 constexpr uint32_t kPassThroughBufferSize = 65536;
 constexpr int kMaxBands = 128;
-constexpr int kWorkBufferCount = 11;
 constexpr int kHalftonePatternBytes = 1024;
+// Characters of the printer and document names, without the terminator.
+constexpr int kPrinterNameChars = 260;
 
-// Work buffer indexes (one block; 0-6 are not used).
-constexpr int kWorkDitherA = 7;
-constexpr int kWorkDitherB = 8;
-constexpr int kWorkPacketScratch = 9;
-constexpr int kWorkOutput = 10;
+// Work buffer indexes (one block, laid out in this order).
+constexpr int kWorkDitherA = 0;
+constexpr int kWorkDitherB = 1;
+constexpr int kWorkPacketScratch = 2;
+constexpr int kWorkOutput = 3;
+constexpr int kWorkBufferCount = 4;
 
 // Status bits.
 constexpr uint32_t kStatusJobStarted = 0x01;
 constexpr uint32_t kStatusPageOpen = 0x02;
-constexpr uint32_t kStatusWritten = 0x04;
 constexpr uint32_t kStatusWriteError = 0x08;
-constexpr uint32_t kStatusPageEnded = 0x10;
 
 // Driver flags of JobSettings.
 constexpr uint32_t kDriverFlagGray = 0x01;
 constexpr uint32_t kDriverFlagPackets = 0x02;
 constexpr uint32_t kDriverFlagOwnModule = 0x08;
-constexpr uint32_t kDriverFlagHook10 = 0x10;
+// A drawing-hook option that has no effect at 1 bit per pixel.
+constexpr uint32_t kDriverFlagHookOption = 0x10;
+// Keep the caller's stretch mode in DrvPlgBlt (this driver never sets it).
+constexpr uint32_t kDriverFlagKeepPlgMode = 0x20;
 constexpr uint32_t kDriverFlagKeepColorAdjust = 0x40;
+
+// Font flags of JobSettings.
+constexpr uint32_t kFontFlagDeviceFonts = 0x01;
+constexpr uint32_t kFontFlagEmbeddedBarcode = 0x02;  // detect embedded barcodes in bitmaps
+
+// Surface kinds and colour modes of JobSettings.
+constexpr int32_t kSurfaceKindBitmap = 1;  // a GDI bitmap the driver owns
+constexpr int32_t kSurfaceKindDevice = 2;  // a device surface (never set by this driver)
+constexpr int32_t kColorMode1Bpp = 0;
+constexpr int32_t kColorMode8Bpp = 1;
 
 // Band flags.
 constexpr uint32_t kBandRaster = 0x01;
 constexpr uint32_t kBandDeviceText = 0x02;
+// Bands whose drawing is skipped (this driver never marks one).
+constexpr uint32_t kBandSkipFlags = 0x04 | 0x08;
 
 // The job's settings as the driver works with them (filled by InitJobSettings).
 struct JobSettings {
@@ -57,20 +76,15 @@ struct JobSettings {
   COLORADJUSTMENT ColorAdjust;
   uint32_t CopyCount;
   uint32_t OutputCapacity;
-  int32_t SurfaceKind;  // 1 = GDI bitmap surface
-  int32_t ColorMode;    // 0 = 1 bit per pixel, 1 = 8 bits per pixel
+  int32_t SurfaceKind;  // kSurfaceKind*
+  int32_t ColorMode;    // kColorMode*
   uint32_t DriverFlags;
   uint32_t FontFlags;
   uint32_t EncoderBufferSize;
-  uint32_t PageStore;
-  uint32_t VectorCommands;
-  uint32_t BandPasses;
 };
 
 // The oriented paper rectangles (ComputePaperRects).
 struct PaperRects {
-  int32_t PageWidthMm10;
-  int32_t PageHeightMm10;
   int32_t PrintableWidthMm10;
   int32_t PrintableHeightMm10;
   int32_t PageWidth;
@@ -86,8 +100,6 @@ struct BandConfig {
   int32_t MaxBandCount;
   int32_t WidthUnit;   // bytes of 8 pixels
   int32_t HeightUnit;  // rows
-  int32_t BandOrder;
-  int32_t ExtraPasses[3];
   uint32_t Flags;
 };
 
@@ -109,17 +121,15 @@ struct BandBitmap {
   int32_t Width;
   int32_t Height;
   int32_t BytesPerRow;
-  int32_t Height2;
 };
 
 struct PDEV {
   uint32_t Signature;
   uint32_t Size;
   DriverSettings Settings;
-  DriverSettings* SettingsPtr;
   JobSettings Job;
-  WCHAR PrinterName[260];
-  WCHAR DocumentName[260];
+  WCHAR PrinterName[kPrinterNameChars];
+  WCHAR DocumentName[kPrinterNameChars];
   int32_t JobId;
   PaperRects Paper;
   BandConfig Bands;
@@ -133,12 +143,10 @@ struct PDEV {
   HPALETTE hpal;
   HSURF hsurf;
   HANDLE hOwnModule;
-  void* Allocation;
 
   int32_t PaletteCount;
   ULONG Palette[256];
 
-  int32_t OrientationCopy;
   uint32_t DocumentPages;
   uint32_t CutCounter;
 
@@ -149,7 +157,6 @@ struct PDEV {
   int32_t BandOriginY;
   int32_t XDpi;
   int32_t YDpi;
-  int32_t Aspect;
   int32_t CopyCount;
 
   uint8_t* WorkBuffers[kWorkBufferCount];
@@ -165,7 +172,6 @@ struct PDEV {
   // Working halftone copies used for dithering.
   int32_t DitherTypeA;
   uint8_t DitherPatternA[kHalftonePatternBytes];
-  int32_t DitherTypeB;
   uint8_t DitherPatternB[kHalftonePatternBytes];
   DEVHTINFO DitherHTInfo;
   COLORADJUSTMENT DitherColorAdjust;
@@ -182,29 +188,47 @@ struct PDEV {
   int32_t EmbeddedBarcodeShot;
   int32_t PendingPacketBytes;
   int32_t MaxLabelWidth;
-  int32_t MaxLabelLength;
 
   FontManager Fonts;
 
   uint32_t TrailingSignature;
 };
 
-// TRUE when pdev is not NULL, both signatures are 784 and the size word is the block's size.
-BOOL IsValidPdev(const PDEV* pdev);
+// true when pdev is not NULL, both signatures are 784 and the size word is the block's size.
+bool IsValidPdev(const PDEV* pdev);
 
 // The PDEV behind a surface GDI hands in (NULL when there is no surface).
 inline PDEV* PdevFromSurface(const SURFOBJ* pso) { return pso != nullptr ? (PDEV*)pso->dhpdev : nullptr; }
 
+// How much of a device CreatePdev builds: DrvEnablePDEV takes the whole
+// device; a test or benchmark of one stage takes the block alone (job
+// settings, paper rectangles, bands, halftone copies and paper state), without
+// the driver's own module, the palette and the device fonts.
+enum class PdevExtent { Device, BlockOnly };
+
+// A new PDEV from ready settings (DrvEnablePDEV reads them from the job's
+// DEVMODE and the printer); NULL with the last error set when a step fails.
+PDEV* CreatePdev(const DriverSettings& settings, HANDLE hPrinter, HDEV hdev, const WCHAR* printerName,
+                 PdevExtent extent);
+// Frees the block, its palette and own module; the surface and the device
+// fonts are released by their own stages before.
+void DestroyPdev(PDEV* pdev);
+
+struct PdevDeleter {
+  void operator()(PDEV* pdev) const { DestroyPdev(pdev); }
+};
+using PdevPtr = std::unique_ptr<PDEV, PdevDeleter>;
+
 // Creation steps of DrvEnablePDEV.
-BOOL InitJobSettings(PDEV* pdev, const DriverSettings* settings);
-BOOL InitPdev(PDEV* pdev, const DriverSettings* settings, HANDLE hPrinter, HDEV hdev, const WCHAR* printerName);
+bool InitJobSettings(PDEV* pdev, const DriverSettings* settings);
+bool InitPdev(PDEV* pdev, const DriverSettings* settings, HANDLE hPrinter, HDEV hdev, const WCHAR* printerName);
 void InitDefaultLogFonts(LOGFONTW* font1, LOGFONTW* font2, LOGFONTW* font3, const DriverSettings* settings);
 void FillGdiInfo(void* buffer, ULONG size, const PDEV* pdev);
 void FillDevInfo(void* buffer, ULONG size, const PDEV* pdev);
-BOOL CreateGrayPalette(PDEV* pdev);
+bool CreateGrayPalette(PDEV* pdev);
 void ClearPatternHandles(HSURF* phsurf, ULONG cPat);
-// The full path of this module (MAX_PATH characters); FALSE when it cannot be read.
-BOOL GetOwnModulePath(WCHAR* out);
+// The full path of this module (MAX_PATH characters); false when it cannot be read.
+bool GetOwnModulePath(WCHAR* out);
 
 // Escape helpers.
 ULONG SetCopyCount(PDEV* pdev, ULONG cjIn, const void* pvIn, ULONG cjOut, void* pvOut);

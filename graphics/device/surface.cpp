@@ -7,20 +7,17 @@
 #include "graphics/fonts/manager.h"
 #include "graphics/output/packets.h"
 #include "platform/kernel.h"
+#include "settings/devmode.h"
 #include "settings/papers.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr int kUnitTenthMm = 0;
-constexpr int kUnitDots = 2;
-constexpr int32_t kBandOrderTopFirst = 17;
 constexpr uint32_t kBandConfigFlags = 2;
 constexpr uint32_t kBandConfigForceBanding = 0x01;
-// Largest label the head prints, in 0.1 mm.
+// Widest label the head prints, in 0.1 mm.
 constexpr int32_t kMaxLabelWidthMm10 = 1040;
-constexpr int32_t kMaxLabelLengthMm10 = 3000;
 
 int32_t Dots(int32_t tenthMm, int32_t dpi) { return (tenthMm * dpi + 127) / 254; }
 
@@ -53,8 +50,6 @@ void ComputePaperRects(PDEV* pdev) {
   const int32_t xDpi = pdev->Job.XResolution, yDpi = pdev->Job.YResolution;
   PaperRects* r = &pdev->Paper;
   if (pdev->Job.Orientation == DMORIENT_PORTRAIT) {
-    r->PageWidthMm10 = W;
-    r->PageHeightMm10 = H;
     r->PrintableWidthMm10 = PW;
     r->PrintableHeightMm10 = PH;
     r->PageWidth = Dots(W, xDpi);
@@ -64,8 +59,6 @@ void ComputePaperRects(PDEV* pdev) {
     r->PrintableLeft = Dots(PL, xDpi);
     r->PrintableTop = Dots(PT, yDpi);
   } else {
-    r->PageWidthMm10 = H;
-    r->PageHeightMm10 = W;
     r->PrintableWidthMm10 = PH;
     r->PrintableHeightMm10 = PW;
     r->PageWidth = Dots(H, yDpi);
@@ -77,35 +70,34 @@ void ComputePaperRects(PDEV* pdev) {
   }
 }
 
-BOOL UpdatePaperState(PDEV* pdev, DriverSettings* settings, int phase) {
+bool UpdatePaperState(PDEV* pdev, DriverSettings* settings, int phase) {
   GetPaperInTenthMm(&pdev->PaperMm10, settings);
   GetCurrentPaperEntry(&pdev->PaperDots, settings);
   ConvertPaperUnits(&pdev->PaperDots, settings, kUnitDots);
 
   const int32_t density = settings->Printer.HeadDensity;
   pdev->MaxLabelWidth = (density * kMaxLabelWidthMm10 + 127) / 254;
-  pdev->MaxLabelLength = (density * kMaxLabelLengthMm10 + 127) / 254;
 
   const DriverDevMode& dm = settings->DevMode;
   pdev->RotationCode = (dm.Orient != DMORIENT_PORTRAIT ? 1 : 0) + (dm.Flip != 0 ? 2 : 0);
-  pdev->OverlayStore = dm.Overlay == 2 ? 1 : 0;
-  pdev->OverlayRecall = dm.Overlay == 1 ? 1 : 0;
+  pdev->OverlayStore = dm.Overlay == kOverlayStore ? 1 : 0;
+  pdev->OverlayRecall = dm.Overlay == kOverlayRecall ? 1 : 0;
 
   if (phase == kPhaseEnablePdev || phase == kPhaseEndDoc) {
     // Nothing is framed before a job starts.
     pdev->PacketType = kPacketSelfFramed;
     pdev->EmbeddedBarcodeShot = 0;
   }
-  return TRUE;
+  return true;
 }
 
 // ---- Bands ----------------------------------------------------------------
 
-int32_t RoundUpToMultiple(int32_t v, int32_t n, int32_t u) {
-  if (n < 1) n = 1;
-  if (u < 1) u = 1;
-  int32_t part = (v + n - 1) / n;
-  return (part + u - 1) / u * u;
+int32_t RoundUpToMultiple(int32_t value, int32_t parts, int32_t unit) {
+  if (parts < 1) parts = 1;
+  if (unit < 1) unit = 1;
+  int32_t part = (value + parts - 1) / parts;
+  return (part + unit - 1) / unit * unit;
 }
 
 int32_t BitsToBytesWidth(int32_t pixels, int32_t bitsPerPixel) { return (pixels * bitsPerPixel + 7) / 8; }
@@ -119,7 +111,7 @@ int32_t AlignBandHeight(const PDEV* pdev, int32_t rows, int32_t bandCount) {
 }
 
 int32_t AlignBandStride(const PDEV* pdev, int32_t pixels) {
-  const int32_t bitsPerPixel = pdev->Job.ColorMode == 1 ? 8 : 1;
+  const int32_t bitsPerPixel = pdev->Job.ColorMode == kColorMode8Bpp ? 8 : 1;
   return BitsToBytesWidth(AlignBandWidth(pdev, pixels), bitsPerPixel);
 }
 
@@ -130,7 +122,6 @@ void InitBandConfig(PDEV* pdev) {
   config->MaxBandCount = 1;
   config->WidthUnit = 4;
   config->HeightUnit = 8;
-  config->BandOrder = kBandOrderTopFirst;
   config->Flags = kBandConfigFlags;
 }
 
@@ -168,11 +159,11 @@ void LayoutBands(PDEV* pdev, int32_t bandCount, SIZEL* size, int32_t* bytesPerRo
 // ---- Band surface ---------------------------------------------------------
 
 HSURF CreateSurfaceBitmap(PDEV* pdev, SIZEL size, int32_t bytesPerRow) {
-  if (pdev->Job.SurfaceKind != 1) return nullptr;
+  if (pdev->Job.SurfaceKind != kSurfaceKindBitmap) return nullptr;
   ULONG format;
-  if (pdev->Job.ColorMode == 0) {
+  if (pdev->Job.ColorMode == kColorMode1Bpp) {
     format = BMF_1BPP;
-  } else if (pdev->Job.ColorMode == 1) {
+  } else if (pdev->Job.ColorMode == kColorMode8Bpp) {
     format = BMF_8BPP;
   } else {
     return nullptr;
@@ -180,18 +171,18 @@ HSURF CreateSurfaceBitmap(PDEV* pdev, SIZEL size, int32_t bytesPerRow) {
   return (HSURF)EngCreateBitmap(size, bytesPerRow, format, BMF_TOPDOWN, nullptr);
 }
 
-BOOL AssociateSurface(PDEV* pdev) {
+bool AssociateSurface(PDEV* pdev) {
   if (!EngAssociateSurface(pdev->hsurf, pdev->hdev, kSurfaceHooks)) {
     EngDeleteSurface(pdev->hsurf);
     pdev->hsurf = nullptr;
     SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
+    return false;
   }
-  return TRUE;
+  return true;
 }
 
-BOOL CreateBandSurface(PDEV* pdev) {
-  if (pdev->hsurf != nullptr) return TRUE;
+bool CreateBandSurface(PDEV* pdev) {
+  if (pdev->hsurf != nullptr) return true;
   int32_t first = pdev->Bands.MinBandCount > 1 ? pdev->Bands.MinBandCount : 1;
   int32_t last = pdev->Bands.MaxBandCount < kMaxBands ? pdev->Bands.MaxBandCount : kMaxBands;
   SIZEL size = {0, 0};
@@ -203,10 +194,10 @@ BOOL CreateBandSurface(PDEV* pdev) {
   }
   if (surface == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return FALSE;
+    return false;
   }
   pdev->hsurf = surface;
-  if (!AssociateSurface(pdev)) return FALSE;
+  if (!AssociateSurface(pdev)) return false;
   if (pdev->BandCount > 1 || (pdev->Bands.Flags & kBandConfigForceBanding)) EngMarkBandingSurface(pdev->hsurf);
 
   BandBitmap* bitmap = &pdev->Bitmap;
@@ -215,8 +206,7 @@ BOOL CreateBandSurface(PDEV* pdev) {
   bitmap->Width = size.cx;
   bitmap->Height = size.cy;
   bitmap->BytesPerRow = bytesPerRow;
-  bitmap->Height2 = size.cy;
-  return TRUE;
+  return true;
 }
 
 void DeleteBandSurface(PDEV* pdev) {
@@ -229,8 +219,8 @@ void DeleteBandSurface(PDEV* pdev) {
 
 // ---- Work buffers ---------------------------------------------------------
 
-BOOL AllocateWorkBuffers(PDEV* pdev) {
-  if (pdev->WorkBlock != nullptr) return TRUE;
+bool AllocateWorkBuffers(PDEV* pdev) {
+  if (pdev->WorkBlock != nullptr) return true;
   uint32_t sizes[kWorkBufferCount] = {};
   sizes[kWorkDitherA] = kDitherTableBytes;
   sizes[kWorkDitherB] = kDitherTableBytes;
@@ -243,7 +233,7 @@ BOOL AllocateWorkBuffers(PDEV* pdev) {
   uint8_t* block = (uint8_t*)GlobalAlloc(GPTR, total);
   if (block == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return FALSE;
+    return false;
   }
   pdev->WorkBlock = block;
   size_t offset = 0;
@@ -255,7 +245,7 @@ BOOL AllocateWorkBuffers(PDEV* pdev) {
   pdev->OutputFill = 0;
   pdev->OutputCapacity = pdev->Job.OutputCapacity;
   BuildDitherTables(pdev);
-  return TRUE;
+  return true;
 }
 
 void FreeWorkBuffers(PDEV* pdev) {
@@ -271,15 +261,15 @@ void FreeWorkBuffers(PDEV* pdev) {
   pdev->OutputCapacity = 0;
 }
 
-BOOL AllocateExtraBuffers(PDEV* pdev) {
-  if (pdev->EncoderBuffer != nullptr) return TRUE;
+bool AllocateExtraBuffers(PDEV* pdev) {
+  if (pdev->EncoderBuffer != nullptr) return true;
   pdev->EncoderBuffer = (uint8_t*)GlobalAlloc(GPTR, pdev->Job.EncoderBufferSize);
   if (pdev->EncoderBuffer == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return FALSE;
+    return false;
   }
   pdev->EncoderSize = pdev->Job.EncoderBufferSize;
-  return TRUE;
+  return true;
 }
 
 void FreeExtraBuffers(PDEV* pdev) {
@@ -315,10 +305,10 @@ int GetHalftoneTableSize(int type) {
   }
 }
 
-BOOL CreateSurfaceResources(PDEV* pdev) {
-  if (CreateBandSurface(pdev) && AllocateWorkBuffers(pdev) && AllocateExtraBuffers(pdev)) return TRUE;
+bool CreateSurfaceResources(PDEV* pdev) {
+  if (CreateBandSurface(pdev) && AllocateWorkBuffers(pdev) && AllocateExtraBuffers(pdev)) return true;
   DestroySurfaceResources(pdev);
-  return FALSE;
+  return false;
 }
 
 void DestroySurfaceResources(PDEV* pdev) {
@@ -335,7 +325,7 @@ HSURF APIENTRY DrvEnableSurface(DHPDEV dhpdev) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  BOOL ok = CreateSurfaceResources(pdev) && UpdatePaperState(pdev, &pdev->Settings, kPhaseEnableSurface);
+  bool ok = CreateSurfaceResources(pdev) && UpdatePaperState(pdev, &pdev->Settings, kPhaseEnableSurface);
   if (ok && pdev->DeviceFontsOn) ok = ManageDeviceFonts(pdev, &pdev->Settings, kPhaseEnableSurface);
   if (!ok) {
     DestroySurfaceResources(pdev);

@@ -18,10 +18,10 @@ constexpr FLONG kSurfaceHooks = 0x3A5FF;
 constexpr uint32_t kDitherTableBytes = 65536;
 constexpr uint32_t kPacketScratchBytes = 262144;
 
-BOOL UpdatePaperState(PDEV* pdev, DriverSettings* settings, int phase);
+bool UpdatePaperState(PDEV* pdev, DriverSettings* settings, int phase);
 void ComputePaperRects(PDEV* pdev);
 void InitBandConfig(PDEV* pdev);
-int32_t RoundUpToMultiple(int32_t v, int32_t n, int32_t u);
+int32_t RoundUpToMultiple(int32_t value, int32_t parts, int32_t unit);
 int32_t AlignBandWidth(const PDEV* pdev, int32_t pixels);
 int32_t AlignBandHeight(const PDEV* pdev, int32_t rows, int32_t bandCount);
 int32_t AlignBandStride(const PDEV* pdev, int32_t pixels);
@@ -29,15 +29,15 @@ int32_t BitsToBytesWidth(int32_t pixels, int32_t bitsPerPixel);
 // Fills the band table for bandCount bands; returns the surface size and its bytes per row.
 void LayoutBands(PDEV* pdev, int32_t bandCount, SIZEL* size, int32_t* bytesPerRow);
 
-BOOL CreateSurfaceResources(PDEV* pdev);
+bool CreateSurfaceResources(PDEV* pdev);
 void DestroySurfaceResources(PDEV* pdev);
-BOOL CreateBandSurface(PDEV* pdev);
+bool CreateBandSurface(PDEV* pdev);
 void DeleteBandSurface(PDEV* pdev);
 HSURF CreateSurfaceBitmap(PDEV* pdev, SIZEL size, int32_t bytesPerRow);
-BOOL AssociateSurface(PDEV* pdev);
-BOOL AllocateWorkBuffers(PDEV* pdev);
+bool AssociateSurface(PDEV* pdev);
+bool AllocateWorkBuffers(PDEV* pdev);
 void FreeWorkBuffers(PDEV* pdev);
-BOOL AllocateExtraBuffers(PDEV* pdev);
+bool AllocateExtraBuffers(PDEV* pdev);
 void FreeExtraBuffers(PDEV* pdev);
 
 uint8_t* GetWorkBuffer(PDEV* pdev, int index);
@@ -47,5 +47,5 @@ int GetHalftoneTableSize(int type);
 
 void EraseBandSurface(SURFOBJ* pso);
 void FinishBand(PDEV* pdev, SURFOBJ* pso);
-// TRUE when drawing must be skipped: the current band is not a raster band.
-BOOL IsNonRasterBand(PDEV* pdev);
+// true when drawing must be skipped: the current band is not a raster band.
+bool IsNonRasterBand(PDEV* pdev);

@@ -23,9 +23,9 @@ void FillRows(uint16_t out[kDitherRows], uint16_t word) {
 }
 
 // Row bytes for gray levels 8g .. 8g + 7, the 8-row cell repeated below itself.
-void BuildFromGroups(uint16_t out[kDitherRows], uint32_t g, const uint8_t* data) {
+void BuildFromGroups(uint16_t out[kDitherRows], uint32_t gray, const uint8_t* data) {
   for (int i = 0; i < 8; ++i) {
-    const uint16_t row = DoubledByte(data[(g & 0xF8) + i]);
+    const uint16_t row = DoubledByte(data[(gray & 0xF8) + i]);
     out[i] = row;
     out[i + 8] = row;
   }
@@ -33,11 +33,11 @@ void BuildFromGroups(uint16_t out[kDitherRows], uint32_t g, const uint8_t* data)
 
 // An 8 x 8 threshold matrix: a pixel is black when the gray is below its
 // threshold; the cell repeats four times in the pattern.
-void BuildFromMatrix8(uint16_t out[kDitherRows], uint32_t g, const uint8_t* data) {
+void BuildFromMatrix8(uint16_t out[kDitherRows], uint32_t gray, const uint8_t* data) {
   for (int i = 0; i < 8; ++i) {
     uint8_t row = 0xFF;
     for (int j = 0; j < 8; ++j) {
-      if (g < data[i * 8 + j]) row &= (uint8_t) ~(0x80 >> j);
+      if (gray < data[i * 8 + j]) row &= (uint8_t) ~(0x80 >> j);
     }
     out[i] = DoubledByte(row);
     out[i + 8] = DoubledByte(row);
@@ -45,11 +45,11 @@ void BuildFromMatrix8(uint16_t out[kDitherRows], uint32_t g, const uint8_t* data
 }
 
 // A 16 x 16 threshold matrix; pixels 0..7 are the low byte of the word.
-void BuildFromMatrix16(uint16_t out[kDitherRows], uint32_t g, const uint8_t* data) {
+void BuildFromMatrix16(uint16_t out[kDitherRows], uint32_t gray, const uint8_t* data) {
   for (int i = 0; i < kDitherRows; ++i) {
     uint16_t row = kAllWhite;
     for (int j = 0; j < 16; ++j) {
-      if (g >= data[i * 16 + j]) continue;
+      if (gray >= data[i * 16 + j]) continue;
       const int byte = j / 8;
       row &= (uint16_t) ~((0x80 >> (j % 8)) << (8 * byte));
     }
@@ -69,12 +69,12 @@ void LoadPattern(const uint8_t* at, uint16_t words[kDitherRows]) {
   for (int i = 0; i < kDitherRows; ++i) words[i] = (uint16_t)(at[2 * i] | (at[2 * i + 1] << 8));
 }
 
-BOOL IsKnownDitherType(int32_t type) {
+}  // namespace
+
+bool IsKnownDitherType(int32_t type) {
   return type == kHalftoneThreshold || type == kHalftoneGroups || type == kHalftoneMatrix8 ||
          type == kHalftoneMatrix16 || type == kHalftoneGroupsNoWhite;
 }
-
-}  // namespace
 
 uint32_t GrayOfColor(ULONG rgb) {
   const uint32_t r = rgb & 0xFF;
@@ -115,20 +115,20 @@ void BuildDitherPattern(uint16_t out[kDitherRows], uint32_t gray, const uint8_t*
   }
 }
 
-BOOL BuildDitherTables(PDEV* pdev) {
-  if (!IsValidPdev(pdev)) return FALSE;
+bool BuildDitherTables(PDEV* pdev) {
+  if (!IsValidPdev(pdev)) return false;
   const uint32_t needed = kGrayLevels * kDitherPatternBytes;
   const int tables[] = {kWorkDitherA, kWorkDitherB};
   for (int table : tables) {
     uint8_t* buffer = pdev->WorkBuffers[table];
-    if (buffer == nullptr || pdev->WorkSizes[table] < needed) return FALSE;
+    if (buffer == nullptr || pdev->WorkSizes[table] < needed) return false;
     for (uint32_t gray = 0; gray < kGrayLevels; ++gray) {
       uint16_t words[kDitherRows];
       BuildDitherPattern(words, gray, pdev->DitherPatternA, pdev->DitherTypeA);
       StorePattern(buffer + gray * kDitherPatternBytes, words);
     }
   }
-  return TRUE;
+  return true;
 }
 
 void GetDitherPattern(PDEV* pdev, int table, uint32_t gray, uint16_t out[kDitherRows]) {
@@ -141,14 +141,14 @@ void GetDitherPattern(PDEV* pdev, int table, uint32_t gray, uint16_t out[kDither
   BuildDitherPattern(out, g, pdev->DitherPatternA, pdev->DitherTypeA);
 }
 
-BOOL IsSolidBrush(const PDEV* pdev, const BRUSHOBJ* pbo) { return pbo->iSolidColor != kNoSolidColor; }
+bool IsSolidBrush(const PDEV* pdev, const BRUSHOBJ* pbo) { return pbo->iSolidColor != kNoSolidColor; }
 
-BOOL IsPaletteIndexBrush(const PDEV* pdev, const BRUSHOBJ* pbo) {
+bool IsPaletteIndexBrush(const PDEV* pdev, const BRUSHOBJ* pbo) {
   return pdev->PaletteCount > 0 && pbo->iSolidColor < (ULONG)pdev->PaletteCount;
 }
 
-BOOL GetBrushGray(PDEV* pdev, BRUSHOBJ* pbo, uint32_t* gray) {
-  if (pbo == nullptr || gray == nullptr) return FALSE;
+bool GetBrushGray(PDEV* pdev, BRUSHOBJ* pbo, uint32_t* gray) {
+  if (pbo == nullptr || gray == nullptr) return false;
   const RealizedBrush* realized = (const RealizedBrush*)pbo->pvRbrush;
   if (realized == nullptr) {
     // Only a brush GDI would realize through the driver is asked for one.
@@ -156,15 +156,15 @@ BOOL GetBrushGray(PDEV* pdev, BRUSHOBJ* pbo, uint32_t* gray) {
       realized = (const RealizedBrush*)BRUSHOBJ_pvGetRbrush(pbo);
     }
   }
-  if (realized == nullptr || realized->Valid == 0) return FALSE;
+  if (realized == nullptr || realized->Valid == 0) return false;
   *gray = realized->Gray > 255 ? 255 : realized->Gray;
-  return TRUE;
+  return true;
 }
 
-BOOL FillPatternRect(SURFOBJ* pso, const RECTL* rect, uint32_t gray) {
+bool FillPatternRect(SURFOBJ* pso, const RECTL* rect, uint32_t gray) {
   PDEV* pdev = PdevFromSurface(pso);
   if (!IsValidPdev(pdev) || rect == nullptr || pso->pvScan0 == nullptr || pso->iBitmapFormat != BMF_1BPP) {
-    return FALSE;
+    return false;
   }
   // The fill stays inside the band's page area and inside the bitmap.
   int64_t right = rect->right, bottom = rect->bottom;
@@ -177,7 +177,7 @@ BOOL FillPatternRect(SURFOBJ* pso, const RECTL* rect, uint32_t gray) {
   }
   bottom = bottom < pso->sizlBitmap.cy - 1 ? bottom : pso->sizlBitmap.cy - 1;
   right = right < pso->sizlBitmap.cx - 1 ? right : pso->sizlBitmap.cx - 1;
-  if (bottom < top || right < left) return TRUE;
+  if (bottom < top || right < left) return true;
 
   const int64_t first = left / 8, last = right / 8;
   const uint8_t firstMask = (uint8_t)(0xFF >> (left % 8));
@@ -196,7 +196,7 @@ BOOL FillPatternRect(SURFOBJ* pso, const RECTL* rect, uint32_t gray) {
     }
   }
   ++pso->iUniq;
-  return TRUE;
+  return true;
 }
 
 // ---- DDI ------------------------------------------------------------------
@@ -209,7 +209,7 @@ ULONG APIENTRY DrvDitherColor(DHPDEV dhpdev, ULONG iMode, ULONG rgb, ULONG* pul)
   }
   if (!IsKnownDitherType(pdev->DitherTypeA)) return DCR_SOLID;
   const uint32_t gray = GrayOfColor(rgb);
-  if (pdev->Job.ColorMode == 1) {
+  if (pdev->Job.ColorMode == kColorMode8Bpp) {
     pul[0] = gray;
     return DCR_DRIVER;
   }

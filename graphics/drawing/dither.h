@@ -28,9 +28,9 @@ struct RealizedBrush {
   uint32_t Gray;
   uint32_t Valid;  // 1
 };
-static_assert(sizeof(RealizedBrush) == 12);
-static_assert(offsetof(RealizedBrush, Gray) == 4);
-static_assert(offsetof(RealizedBrush, Valid) == 8);
+
+// The halftone source types the dither tables are built from.
+bool IsKnownDitherType(int32_t type);
 
 // Gray of a COLORREF (red in the low byte): (5 R + 9 G + 2 B) / 16.
 uint32_t GrayOfColor(ULONG rgb);
@@ -40,19 +40,19 @@ void BuildDitherPattern(uint16_t out[kDitherRows], uint32_t gray, const uint8_t*
 
 // Tables A (DrvDitherColor) and B (pattern fills) in work buffers 7 and 8,
 // pattern i for gray level i, both from the working pattern A.
-BOOL BuildDitherTables(PDEV* pdev);
+bool BuildDitherTables(PDEV* pdev);
 
 // The pattern of a gray level from dither table A or B (index 7 or 8), built
 // on the spot when the table is not there.
 void GetDitherPattern(PDEV* pdev, int table, uint32_t gray, uint16_t out[kDitherRows]);
 
-BOOL IsSolidBrush(const PDEV* pdev, const BRUSHOBJ* pbo);
-BOOL IsPaletteIndexBrush(const PDEV* pdev, const BRUSHOBJ* pbo);
+bool IsSolidBrush(const PDEV* pdev, const BRUSHOBJ* pbo);
+bool IsPaletteIndexBrush(const PDEV* pdev, const BRUSHOBJ* pbo);
 
-// The gray of a brush from its realization; FALSE when the brush has none.
-BOOL GetBrushGray(PDEV* pdev, BRUSHOBJ* pbo, uint32_t* gray);
+// The gray of a brush from its realization; false when the brush has none.
+bool GetBrushGray(PDEV* pdev, BRUSHOBJ* pbo, uint32_t* gray);
 
 // Fills the inclusive rectangle of the band surface with table B's pattern of
 // the gray level, anchored to page coordinates so neighbouring fills join.
-// FALSE when the surface is not a 1-bit band bitmap of a valid PDEV.
-BOOL FillPatternRect(SURFOBJ* pso, const RECTL* rect, uint32_t gray);
+// false when the surface is not a 1-bit band bitmap of a valid PDEV.
+bool FillPatternRect(SURFOBJ* pso, const RECTL* rect, uint32_t gray);

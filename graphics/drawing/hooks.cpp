@@ -23,8 +23,6 @@ constexpr ROP4 kRopSrcAnd = 0x8888;
 constexpr ROP4 kRopSrcCopy = 0xCCCC;
 constexpr ROP4 kRopSrcPaint = 0xEEEE;
 constexpr MIX kMixPatCopy = 0x0D0D;
-constexpr uint32_t kDriverFlagKeepPlgMode = 0x20;
-constexpr uint32_t kBandSkipFlags = 0x04 | 0x08;
 // From this system on the engine halftones a plain stretched copy itself.
 constexpr int kOsCodeVista = 203;
 // The temporary 1-bit bitmap of the two-step conversion stays below this, so
@@ -38,16 +36,21 @@ PDEV* ValidPdev(SURFOBJ* pso) {
 
 bool GrayRendering(const PDEV* pdev) { return (pdev->Job.DriverFlags & kDriverFlagGray) != 0; }
 
-// The band filter: no drawing outside a raster band or on a device surface.
-bool SkipDrawing(PDEV* pdev) { return IsNonRasterBand(pdev) != FALSE; }
+// The band filter: no drawing on a device surface, in a band without raster
+// or in a band marked skipped.
+bool DeviceSurfaceOrNonRasterBand(PDEV* pdev) { return IsNonRasterBand(pdev) != FALSE; }
 
-bool BandLacksRaster(const PDEV* pdev) {
+// The first test of the blits and text: only the band's raster flag, so that
+// a skipped band still reaches the text capture and the embedded barcodes.
+bool BandWithoutRaster(const PDEV* pdev) {
   if (pdev->BandCount < 1) return false;
   return (pdev->BandTable[pdev->CurrentBand].Flags & kBandRaster) == 0;
 }
 
-bool SkipAfterCapture(PDEV* pdev) {
-  if (pdev->Job.SurfaceKind == 2) return true;
+// The test after the text capture and embedded barcodes: the rest of the band
+// filter (a device surface or a band marked skipped).
+bool DeviceSurfaceOrSkippedBand(PDEV* pdev) {
+  if (pdev->Job.SurfaceKind == kSurfaceKindDevice) return true;
   if (pdev->BandCount < 1) return false;
   return (pdev->BandTable[pdev->CurrentBand].Flags & kBandSkipFlags) != 0;
 }
@@ -137,21 +140,21 @@ class MonoBitmap {
 // Colour sources combined with a raster operation: halftone the source
 // rectangle into a 1-bit bitmap of the destination's size, then combine that
 // bitmap with the destination.
-BOOL ConvertThroughMono(PDEV* pdev, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+bool ConvertThroughMono(PDEV* pdev, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                         COLORADJUSTMENT* pca, POINTL* pptlHTOrg, const RECTL& dest, const RECTL& source,
                         POINTL* pptlMask, BRUSHOBJ* pbo, ROP4 rop4) {
   int64_t w = (int64_t)dest.right - dest.left;
   int64_t h = (int64_t)dest.bottom - dest.top;
   if (w < 0) w = -w;
   if (h < 0) h = -h;
-  if (w == 0 || h == 0) return TRUE;
+  if (w == 0 || h == 0) return true;
   if ((uint64_t)((w + 7) / 8) * (uint64_t)h > kMaxTemporaryBytes) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return FALSE;
+    return false;
   }
   MonoBitmap temporary;
   SURFOBJ* mono = temporary.Create(pdev, (LONG)w, (LONG)h);
-  if (mono == nullptr) return FALSE;
+  if (mono == nullptr) return false;
 
   // An inverted destination mirrors once, in the second step.
   RECTL whole = {0, 0, (LONG)w, (LONG)h};
@@ -160,7 +163,7 @@ BOOL ConvertThroughMono(PDEV* pdev, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* p
   POINTL origin = {0, 0};
   POINTL* htOrigin = pptlHTOrg != nullptr ? pptlHTOrg : &origin;
   if (!EngStretchBlt(mono, psoSrc, psoMask, nullptr, pxlo, pca, htOrigin, &whole, &sourceRect, pptlMask, HALFTONE)) {
-    return FALSE;
+    return false;
   }
   return EngStretchBltROP(psoTrg, mono, psoMask, pco, nullptr, pca, htOrigin, &destRect, &whole, pptlMask, HALFTONE,
                           pbo, rop4);
@@ -216,7 +219,7 @@ BOOL APIENTRY DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIP
   if (pdev == nullptr) {
     return EngBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
   }
-  if (SkipDrawing(pdev)) return TRUE;
+  if (DeviceSurfaceOrNonRasterBand(pdev)) return TRUE;
   if (GrayRendering(pdev)) {
     if (rop4 == kRopPatCopy && pbo != nullptr && pco != nullptr && IsPatternSurface(psoTrg)) {
       uint32_t gray = 0;
@@ -250,7 +253,7 @@ BOOL APIENTRY DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIP
 BOOL APIENTRY DrvPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix) {
   PDEV* pdev = ValidPdev(pso);
   if (pdev == nullptr) return EngPaint(pso, pco, pbo, pptlBrushOrg, mix);
-  if (SkipDrawing(pdev)) return TRUE;
+  if (DeviceSurfaceOrNonRasterBand(pdev)) return TRUE;
   uint32_t gray = 0;
   if (GrayRendering(pdev) && mix == kMixPatCopy && pbo != nullptr && pco != nullptr &&
       pco->iDComplexity != DC_TRIVIAL && IsPatternSurface(pso) && GetBrushGray(pdev, pbo, &gray)) {
@@ -264,9 +267,9 @@ BOOL APIENTRY DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATE
                           POINTL* pptlSrc) {
   PDEV* pdev = ValidPdev(psoDest);
   if (pdev == nullptr) return EngCopyBits(psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);
-  if (BandLacksRaster(pdev)) return TRUE;
+  if (BandWithoutRaster(pdev)) return TRUE;
   if (prclDest == nullptr || pptlSrc == nullptr || psoSrc == nullptr) {
-    if (SkipDrawing(pdev)) return TRUE;
+    if (DeviceSurfaceOrNonRasterBand(pdev)) return TRUE;
     return EngCopyBits(psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);
   }
 
@@ -293,7 +296,7 @@ BOOL APIENTRY DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATE
 
   POINTL origin = {0, 0};
   if (DetectEmbeddedBarcode(psoDest, psoSrc, nullptr, pco, pxlo, &pdev->DitherColorAdjust, &origin, &dest)) return TRUE;
-  if (SkipAfterCapture(pdev)) return TRUE;
+  if (DeviceSurfaceOrSkippedBand(pdev)) return TRUE;
   if (IsBlackWhiteSource(psoSrc, pxlo)) return EngCopyBits(psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);
   return EngStretchBlt(psoDest, psoSrc, nullptr, pco, pxlo, &pdev->DitherColorAdjust, &origin, &dest, &source, nullptr,
                        HALFTONE);
@@ -306,11 +309,11 @@ BOOL APIENTRY DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask,
   if (pdev == nullptr) {
     return EngStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode);
   }
-  if (BandLacksRaster(pdev)) return TRUE;
+  if (BandWithoutRaster(pdev)) return TRUE;
   COLORADJUSTMENT* ca = ChooseColorAdjust(pdev, pca);
   const ULONG mode = ChooseStretchMode(psoSrc, pxlo, iMode);
   if (DetectEmbeddedBarcode(psoDest, psoSrc, psoMask, pco, pxlo, ca, pptlHTOrg, prclDest)) return TRUE;
-  if (SkipAfterCapture(pdev)) return TRUE;
+  if (DeviceSurfaceOrSkippedBand(pdev)) return TRUE;
   return EngStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, ca, pptlHTOrg, prclDest, prclSrc, pptlMask, mode);
 }
 
@@ -322,7 +325,7 @@ BOOL APIENTRY DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMa
     return EngStretchBltROP(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode,
                             pbo, rop4);
   }
-  if (SkipDrawing(pdev)) return TRUE;
+  if (DeviceSurfaceOrNonRasterBand(pdev)) return TRUE;
   ULONG mode = ChooseStretchMode(psoSrc, pxlo, iMode);
   if (psoSrc != nullptr && psoSrc->iBitmapFormat != BMF_1BPP) {
     // Older engines do not halftone under a raster operation, and none does
@@ -348,9 +351,9 @@ BOOL APIENTRY DrvPlgBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMsk, CLIPO
   if (pdev == nullptr) {
     return EngPlgBlt(psoTrg, psoSrc, psoMsk, pco, pxlo, pca, pptlBrushOrg, pptfx, prcl, pptl, iMode);
   }
-  if (BandLacksRaster(pdev)) return TRUE;
+  if (BandWithoutRaster(pdev)) return TRUE;
   COLORADJUSTMENT* ca = ChooseColorAdjust(pdev, pca);
-  if (SkipDrawing(pdev)) return TRUE;
+  if (DeviceSurfaceOrNonRasterBand(pdev)) return TRUE;
   const ULONG mode = (pdev->Job.DriverFlags & kDriverFlagKeepPlgMode) != 0 ? iMode : HALFTONE;
   return EngPlgBlt(psoTrg, psoSrc, psoMsk, pco, pxlo, ca, pptlBrushOrg, pptfx, prcl, pptl, mode);
 }
@@ -362,35 +365,35 @@ BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco
   // Device-font text is printed later by the printer's own fonts: none of it
   // reaches the bitmap.
   if (pdev->DeviceFontsOn && CaptureDeviceText(pso, pstro, pfo, pco)) return TRUE;
-  if (SkipDrawing(pdev)) return TRUE;
+  if (DeviceSurfaceOrNonRasterBand(pdev)) return TRUE;
   return EngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
 }
 
 BOOL APIENTRY DrvAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
                             RECTL* prclSrc, BLENDOBJ* pBlendObj) {
   PDEV* pdev = ValidPdev(psoDest);
-  if (pdev != nullptr && SkipDrawing(pdev)) return TRUE;
+  if (pdev != nullptr && DeviceSurfaceOrNonRasterBand(pdev)) return TRUE;
   return EngAlphaBlend(psoDest, psoSrc, pco, pxlo, prclDest, prclSrc, pBlendObj);
 }
 
 BOOL APIENTRY DrvGradientFill(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOBJ* pxlo, TRIVERTEX* pVertex, ULONG nVertex,
                               PVOID pMesh, ULONG nMesh, RECTL* prclExtents, POINTL* pptlDitherOrg, ULONG ulMode) {
   PDEV* pdev = ValidPdev(psoDest);
-  if (pdev != nullptr && SkipDrawing(pdev)) return TRUE;
+  if (pdev != nullptr && DeviceSurfaceOrNonRasterBand(pdev)) return TRUE;
   return EngGradientFill(psoDest, pco, pxlo, pVertex, nVertex, pMesh, nMesh, prclExtents, pptlDitherOrg, ulMode);
 }
 
 BOOL APIENTRY DrvTransparentBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDst,
                                 RECTL* prclSrc, ULONG iTransColor, ULONG ulReserved) {
   PDEV* pdev = ValidPdev(psoDst);
-  if (pdev != nullptr && SkipDrawing(pdev)) return TRUE;
+  if (pdev != nullptr && DeviceSurfaceOrNonRasterBand(pdev)) return TRUE;
   return EngTransparentBlt(psoDst, psoSrc, pco, pxlo, prclDst, prclSrc, iTransColor, ulReserved);
 }
 
 BOOL APIENTRY DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
                           FLONG flOptions) {
   PDEV* pdev = ValidPdev(pso);
-  if (pdev != nullptr && SkipDrawing(pdev)) return TRUE;
+  if (pdev != nullptr && DeviceSurfaceOrNonRasterBand(pdev)) return TRUE;
   return EngFillPath(pso, ppo, pco, pbo, pptlBrushOrg, mix, flOptions);
 }
 
@@ -398,20 +401,20 @@ BOOL APIENTRY DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFO
                                    LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
                                    FLONG flOptions) {
   PDEV* pdev = ValidPdev(pso);
-  if (pdev != nullptr && SkipDrawing(pdev)) return TRUE;
+  if (pdev != nullptr && DeviceSurfaceOrNonRasterBand(pdev)) return TRUE;
   return EngStrokeAndFillPath(pso, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill, flOptions);
 }
 
 BOOL APIENTRY DrvLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG y2,
                         RECTL* prclBounds, MIX mix) {
   PDEV* pdev = ValidPdev(pso);
-  if (pdev != nullptr && SkipDrawing(pdev)) return TRUE;
+  if (pdev != nullptr && DeviceSurfaceOrNonRasterBand(pdev)) return TRUE;
   return EngLineTo(pso, pco, pbo, x1, y1, x2, y2, prclBounds, mix);
 }
 
 BOOL APIENTRY DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
                             POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix) {
   PDEV* pdev = ValidPdev(pso);
-  if (pdev != nullptr && SkipDrawing(pdev)) return TRUE;
+  if (pdev != nullptr && DeviceSurfaceOrNonRasterBand(pdev)) return TRUE;
   return EngStrokePath(pso, ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix);
 }

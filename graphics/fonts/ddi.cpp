@@ -8,8 +8,8 @@
 
 #include <cstring>
 
-BOOL ManageDeviceFonts(PDEV* pdev, DriverSettings* settings, int phase) {
-  if (pdev == nullptr) return FALSE;
+bool ManageDeviceFonts(PDEV* pdev, DriverSettings* settings, int phase) {
+  if (pdev == nullptr) return false;
   switch (phase) {
     case kPhaseEnablePdev:
       return EnableDeviceFonts(&pdev->Fonts, pdev, settings);
@@ -19,7 +19,7 @@ BOOL ManageDeviceFonts(PDEV* pdev, DriverSettings* settings, int phase) {
       // Every page starts with an empty run store.
       return ClearTextRuns(&pdev->Fonts);
     default:
-      return TRUE;
+      return true;
   }
 }
 

@@ -8,10 +8,13 @@
 #include "platform/kernel.h"
 #include "platform/wide.h"
 #include "settings/font_records.h"
+#include "settings/owned.h"
+#include "settings/papers.h"
 #include "settings/printer_data.h"
 #include "settings/text.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -141,9 +144,9 @@ bool FaceNameBeginsWith(const WCHAR (&faceName)[kFaceNameLength], const WCHAR* n
   return true;
 }
 
-bool ReadDownloadFontRecord(const FontManager* fm, int d, StoredFontRecord* out) {
+bool ReadDownloadFontRecord(const FontManager* fm, int fontNumber, StoredFontRecord* out) {
   WCHAR valueName[32];
-  FormatStringNW(valueName, 32, WSTR("FONT%d_DATA"), (int)(int16_t)d);
+  FormatStringNW(valueName, std::size(valueName), WSTR("FONT%d_DATA"), (int)(int16_t)fontNumber);
   DWORD stored = 0;
   memset(out, 0, sizeof(*out));
   // Only a whole record is a download font; anything shorter is damaged.
@@ -241,7 +244,8 @@ const FaceRecord* FindDecorationTemplate(const FontManager* fm, const FontRecord
         // Sized faces match only the size the font asks for.
         FaceMetrics metrics;
         MakeFaceMetrics(&metrics, row->FaceId, fm->HeadDensity);
-        if (!hasSize || sizeWidth < metrics.H3 || sizeWidth > metrics.H3 + 1 || sizeHeight != metrics.H5) continue;
+        if (!hasSize || sizeWidth < metrics.Height || sizeWidth > metrics.Height + 1 || sizeHeight != metrics.MaxWidth)
+          continue;
       }
       return row;
     }
@@ -335,33 +339,29 @@ uint16_t DeviceCode(WCHAR character, UINT codePage) {
 
 // One download font; *added is false when the font is left out (damaged
 // record, codes that cannot be read in full, or no height to scale by).
-bool AddDownloadFont(FontManager* fm, EntryWriter* w, int d, bool* added) {
+bool AddDownloadFont(FontManager* fm, EntryWriter* w, int fontNumber, bool* added) {
   *added = false;
   StoredFontRecord record;
-  if (!ReadDownloadFontRecord(fm, d, &record)) return true;
+  if (!ReadDownloadFontRecord(fm, fontNumber, &record)) return true;
   const uint32_t n = record.CodeCount;
-  if (n > kMaxDownloadCodes || (int16_t)record.Word54 <= 0) return true;
+  if (n > kMaxDownloadCodes || (int16_t)record.Height <= 0) return true;
 
-  StoredFontCode* stored = nullptr;
-  CodeListEntry* codes = nullptr;
+  OwnedGlobal<StoredFontCode> storedBlock;
+  OwnedGlobal<CodeListEntry> codeBlock;
   if (n > 0) {
-    stored = static_cast<StoredFontCode*>(GlobalAlloc(GPTR, (SIZE_T)n * sizeof(StoredFontCode)));
-    codes = static_cast<CodeListEntry*>(GlobalAlloc(GPTR, (SIZE_T)n * sizeof(CodeListEntry)));
-    if (stored == nullptr || codes == nullptr) {
-      if (stored != nullptr) GlobalFree(stored);
-      if (codes != nullptr) GlobalFree(codes);
-      return false;
-    }
-    if (ReadStoredFontCodes(fm->hPrinter, fm->PrinterName, stored, (int)n, d) != (int)n) {
-      GlobalFree(stored);
-      GlobalFree(codes);
+    storedBlock = AllocOwnedGlobal<StoredFontCode>((SIZE_T)n * sizeof(StoredFontCode));
+    codeBlock = AllocOwnedGlobal<CodeListEntry>((SIZE_T)n * sizeof(CodeListEntry));
+    if (storedBlock == nullptr || codeBlock == nullptr) return false;
+    if (ReadStoredFontCodes(fm->hPrinter, fm->PrinterName, storedBlock.get(), (int)n, fontNumber) != (int)n) {
       return true;
     }
   }
+  const StoredFontCode* stored = storedBlock.get();
+  CodeListEntry* codes = codeBlock.get();
 
   FaceRecord face = DefaultFaceRecord;
   WCHAR name[33];
-  MultiByteToWideName(record.FaceName, 0, name, 0, 932);
+  MultiByteToWideName(record.FaceName, 0, name, 0, kCodePageShiftJis);
   SetName(&face, name, kFaceNameLength);
   if (record.Kind == 1) {
     face.Class = kFacePerCharacter;
@@ -380,15 +380,15 @@ bool AddDownloadFont(FontManager* fm, EntryWriter* w, int d, bool* added) {
   metrics.CharSet = record.CharSet;
   metrics.Italic = record.Italic;
   metrics.Weight = record.Weight;
-  metrics.H2 = (int16_t)record.Word82;
-  metrics.H3 = (int16_t)record.Word54;
-  metrics.H4 = (int16_t)record.Word80;
-  metrics.H5 = (int16_t)record.Word52;
+  metrics.Ascent = (int16_t)record.Ascent;
+  metrics.Height = (int16_t)record.Height;
+  metrics.AverageWidth = (int16_t)record.AverageWidth;
+  metrics.MaxWidth = (int16_t)record.MaxWidth;
   metrics.FirstChar = record.FirstChar;
   metrics.LastChar = record.LastChar;
 
   WidthTable widths = {};
-  const UINT codePage = record.CharSet == 128 ? 932 : 1252;
+  const UINT codePage = record.CharSet == SHIFTJIS_CHARSET ? kCodePageShiftJis : kCodePageLatin;
   for (uint32_t i = 0; i < n; ++i) {
     codes[i].DeviceCode = DeviceCode(stored[i].Character, codePage);
     codes[i].Advance = stored[i].Advance;
@@ -407,8 +407,6 @@ bool AddDownloadFont(FontManager* fm, EntryWriter* w, int d, bool* added) {
   parts.codes = codes;
   parts.codeCount = n;
   const bool ok = AddEntry(w, face, parts, kBuiltinEntrySize + (uint64_t)n * sizeof(CodeListEntry));
-  if (stored != nullptr) GlobalFree(stored);
-  if (codes != nullptr) GlobalFree(codes);
   *added = ok;
   return ok;
 }
@@ -425,10 +423,11 @@ bool AddControlFaces(EntryWriter* w) {
 
 // The TrueType slots; a printer whose slots cannot be read simply has none.
 bool AddTrueTypeSlots(FontManager* fm) {
-  FontRecord* slots = static_cast<FontRecord*>(GlobalAlloc(GPTR, kTrueTypeSlots * sizeof(FontRecord)));
-  if (slots == nullptr) return false;
+  OwnedGlobal<FontRecord> slotBlock = AllocOwnedGlobal<FontRecord>(kTrueTypeSlots * sizeof(FontRecord));
+  if (slotBlock == nullptr) return false;
+  const FontRecord* slots = slotBlock.get();
   bool ok = true;
-  if (!LoadTrueTypeFontSlots(fm->hPrinter, fm->PrinterName, slots)) {
+  if (!LoadTrueTypeFontSlots(fm->hPrinter, fm->PrinterName, slotBlock.get())) {
     GlobalFree(fm->TrueTypeDir);
     fm->TrueTypeDir = nullptr;
   } else {
@@ -454,7 +453,6 @@ bool AddTrueTypeSlots(FontManager* fm) {
       ok = AddEntry(&w, face, parts, kTrueTypeEntrySize);
     }
   }
-  GlobalFree(slots);
   return ok;
 }
 
@@ -516,13 +514,13 @@ void FreeRunBlocks(FontManager* fm) {
 
 void InitFontManager(FontManager* fm) { memset(fm, 0, sizeof(*fm)); }
 
-BOOL BuildFontDirectory(FontManager* fm, PDEV* pdev, const DriverSettings* settings) {
-  if (fm == nullptr || pdev == nullptr || settings == nullptr) return FALSE;
+bool BuildFontDirectory(FontManager* fm, PDEV* pdev, const DriverSettings* settings) {
+  if (fm == nullptr || pdev == nullptr || settings == nullptr) return false;
   InitFontManager(fm);
   fm->PrinterName = pdev->PrinterName;
   fm->hPrinter = pdev->hPrinter;
   const DriverDevMode& dm = settings->DevMode;
-  fm->RotationCode = (int16_t)((dm.Orient == 2 ? 1 : 0) + (dm.Flip != 0 ? 2 : 0));
+  fm->RotationCode = (int16_t)((dm.Orient == DMORIENT_LANDSCAPE ? 1 : 0) + (dm.Flip != 0 ? 2 : 0));
   fm->HeadDensity = settings->Printer.HeadDensity;
 
   bool ok = LoadFontRecords(fm, 1) && AllocRunBlock(fm, 0, 1);
@@ -535,14 +533,14 @@ BOOL BuildFontDirectory(FontManager* fm, PDEV* pdev, const DriverSettings* setti
   return ok ? TRUE : FALSE;
 }
 
-BOOL FreeFontDirectory(FontManager* fm) {
-  if (fm == nullptr) return TRUE;
+bool FreeFontDirectory(FontManager* fm) {
+  if (fm == nullptr) return true;
   if (fm->Directory != nullptr) GlobalFree(fm->Directory);
   if (fm->TrueTypeDir != nullptr) GlobalFree(fm->TrueTypeDir);
   fm->Directory = nullptr;
   fm->TrueTypeDir = nullptr;
   FreeRunBlocks(fm);
-  return TRUE;
+  return true;
 }
 
 const uint8_t* FindFaceEntry(const FontManager* fm, uint16_t faceIndex) {
@@ -568,57 +566,57 @@ namespace {
 // Copies the sub-record whose offset the face record holds at fieldOffset;
 // FALSE when absent.
 template <class T>
-BOOL CopySubRecord(const FontManager* fm, T* out, uint16_t faceIndex, size_t fieldOffset) {
+bool CopySubRecord(const FontManager* fm, T* out, uint16_t faceIndex, size_t fieldOffset) {
   const uint8_t* entry = FindFaceEntry(fm, faceIndex);
-  if (entry == nullptr || out == nullptr) return FALSE;
+  if (entry == nullptr || out == nullptr) return false;
   FaceRecord face;
   memcpy(&face, entry, sizeof(face));
   uint64_t offset;
   memcpy(&offset, entry + fieldOffset, sizeof(offset));
-  if (offset == 0 || offset > face.EntrySize || face.EntrySize - offset < sizeof(T)) return FALSE;
+  if (offset == 0 || offset > face.EntrySize || face.EntrySize - offset < sizeof(T)) return false;
   memcpy(out, entry + offset, sizeof(T));
-  return TRUE;
+  return true;
 }
 
 }  // namespace
 
-BOOL GetFaceRecord(const FontManager* fm, FaceRecord* out, uint16_t faceIndex) {
+bool GetFaceRecord(const FontManager* fm, FaceRecord* out, uint16_t faceIndex) {
   const uint8_t* entry = FindFaceEntry(fm, faceIndex);
-  if (entry == nullptr || out == nullptr) return FALSE;
+  if (entry == nullptr || out == nullptr) return false;
   memcpy(out, entry, sizeof(*out));
-  return TRUE;
+  return true;
 }
 
-BOOL GetFaceMetrics(const FontManager* fm, FaceMetrics* out, uint16_t faceIndex) {
+bool GetFaceMetrics(const FontManager* fm, FaceMetrics* out, uint16_t faceIndex) {
   return CopySubRecord(fm, out, faceIndex, offsetof(FaceRecord, MetricsOffset));
 }
 
-BOOL GetFaceWidths(const FontManager* fm, WidthTable* out, uint16_t faceIndex) {
+bool GetFaceWidths(const FontManager* fm, WidthTable* out, uint16_t faceIndex) {
   return CopySubRecord(fm, out, faceIndex, offsetof(FaceRecord, WidthsOffset));
 }
 
-BOOL GetFaceOptionRecord(const FontManager* fm, TextOptionRecord* out, uint16_t faceIndex) {
+bool GetFaceOptionRecord(const FontManager* fm, TextOptionRecord* out, uint16_t faceIndex) {
   return CopySubRecord(fm, out, faceIndex, offsetof(FaceRecord, OptionOffset));
 }
 
-BOOL GetFaceBarcodeRecord(const FontManager* fm, BarcodeFaceRecord* out, uint16_t faceIndex) {
+bool GetFaceBarcodeRecord(const FontManager* fm, BarcodeFaceRecord* out, uint16_t faceIndex) {
   return CopySubRecord(fm, out, faceIndex, offsetof(FaceRecord, BarcodeOffset));
 }
 
-BOOL GetFaceSerialRecord(const FontManager* fm, SerialNumberRecord* out, uint16_t faceIndex) {
+bool GetFaceSerialRecord(const FontManager* fm, SerialNumberRecord* out, uint16_t faceIndex) {
   return CopySubRecord(fm, out, faceIndex, offsetof(FaceRecord, SerialOffset));
 }
 
-BOOL GetFaceCodePointer(const FontManager* fm, CodeListEntry* out, uint16_t faceIndex, uint32_t i) {
+bool GetFaceCodePointer(const FontManager* fm, CodeListEntry* out, uint16_t faceIndex, uint32_t codeIndex) {
   const uint8_t* entry = FindFaceEntry(fm, faceIndex);
-  if (entry == nullptr || out == nullptr) return FALSE;
+  if (entry == nullptr || out == nullptr) return false;
   FaceRecord face;
   memcpy(&face, entry, sizeof(face));
-  if (face.CodeListOffset == 0 || i >= face.CodeCount) return FALSE;
-  const uint64_t offset = face.CodeListOffset + (uint64_t)i * sizeof(CodeListEntry);
-  if (offset > face.EntrySize || face.EntrySize - offset < sizeof(CodeListEntry)) return FALSE;
+  if (face.CodeListOffset == 0 || codeIndex >= face.CodeCount) return false;
+  const uint64_t offset = face.CodeListOffset + (uint64_t)codeIndex * sizeof(CodeListEntry);
+  if (offset > face.EntrySize || face.EntrySize - offset < sizeof(CodeListEntry)) return false;
   memcpy(out, entry + offset, sizeof(*out));
-  return TRUE;
+  return true;
 }
 
 uint16_t FindFaceByName(const FontManager* fm, const WCHAR* familyName) {
@@ -640,7 +638,7 @@ uint16_t FindFaceByName(const FontManager* fm, const WCHAR* familyName) {
 uint16_t DotsFromUnit(int unit, uint16_t headDensity, uint16_t length) {
   const uint32_t x = length;
   const uint32_t d = headDensity;
-  if (unit == 0) return (uint16_t)((x * d + 127) / 254);
-  if (unit == 1) return (uint16_t)((x * d + 500) / 1000);
+  if (unit == kUnitTenthMm) return (uint16_t)((x * d + 127) / 254);
+  if (unit == kUnitThousandthInch) return (uint16_t)((x * d + 500) / 1000);
   return length;
 }

@@ -40,11 +40,11 @@ FD_GLYPHSET* CopyGlyphSet(const void* resource, ULONG size) {
   return set;
 }
 
-BOOL FindGlyphSetResource(FontManager* fm, HANDLE hModule) {
-  if (fm == nullptr || hModule == nullptr) return FALSE;
+bool FindGlyphSetResource(FontManager* fm, HANDLE hModule) {
+  if (fm == nullptr || hModule == nullptr) return false;
   ULONG size = 0;
   const void* resource = EngFindResource(hModule, kGlyphSetResourceId, kGlyphSetResourceType, &size);
-  if (resource == nullptr) return FALSE;
+  if (resource == nullptr) return false;
   fm->GlyphSet = CopyGlyphSet(resource, size);
   return fm->GlyphSet != nullptr ? TRUE : FALSE;
 }

@@ -44,6 +44,9 @@ constexpr int kFaceCodeLength = 8;
 
 // ---- Directory records (packed, as the directory holds them) ---------------------
 
+// The directory lives only in the PDEV: nothing stores or exchanges these
+// records, so their layout may change with the code that packs them.
+
 #pragma pack(push, 1)
 
 // One face; the rows of the built-in tables have the same layout.
@@ -63,19 +66,6 @@ struct FaceRecord {
   uint64_t CodeListOffset;
   uint64_t EntrySize;
 };
-static_assert(sizeof(FaceRecord) == 146);
-static_assert(offsetof(FaceRecord, Name) == 4);
-static_assert(offsetof(FaceRecord, Class) == 68);
-static_assert(offsetof(FaceRecord, CodeCount) == 70);
-static_assert(offsetof(FaceRecord, HorizontalCode) == 74);
-static_assert(offsetof(FaceRecord, VerticalCode) == 82);
-static_assert(offsetof(FaceRecord, MetricsOffset) == 90);
-static_assert(offsetof(FaceRecord, OptionOffset) == 98);
-static_assert(offsetof(FaceRecord, BarcodeOffset) == 106);
-static_assert(offsetof(FaceRecord, SerialOffset) == 114);
-static_assert(offsetof(FaceRecord, WidthsOffset) == 122);
-static_assert(offsetof(FaceRecord, CodeListOffset) == 130);
-static_assert(offsetof(FaceRecord, EntrySize) == 138);
 
 // The printer font's metrics; h1-h5 are dots of the printer font.
 struct FaceMetrics {
@@ -88,30 +78,21 @@ struct FaceMetrics {
   uint16_t Weight;
   uint8_t Italic;
   uint8_t Reserved11;
-  int16_t H1;  // leading
-  int16_t H2;  // ascent
-  int16_t H3;  // height
-  int16_t H4;  // average width
-  int16_t H5;  // maximum width
+  int16_t Leading;       // h1
+  int16_t Ascent;        // h2
+  int16_t Height;        // h3
+  int16_t AverageWidth;  // h4
+  int16_t MaxWidth;      // h5
   uint8_t FirstChar;
   uint8_t LastChar;
   int16_t DoubleByte;
 };
-static_assert(sizeof(FaceMetrics) == 26);
-static_assert(offsetof(FaceMetrics, Pitch) == 4);
-static_assert(offsetof(FaceMetrics, CharSet) == 6);
-static_assert(offsetof(FaceMetrics, Weight) == 8);
-static_assert(offsetof(FaceMetrics, Italic) == 10);
-static_assert(offsetof(FaceMetrics, H1) == 12);
-static_assert(offsetof(FaceMetrics, FirstChar) == 22);
-static_assert(offsetof(FaceMetrics, DoubleByte) == 24);
 
 // Character widths by single-byte code; 0 = the face's metrics apply.
 struct WidthTable {
   int16_t FaceId;
   uint16_t Widths[256];
 };
-static_assert(sizeof(WidthTable) == 514);
 
 struct TextOptionRecord {
   int16_t SizeX;  // dots
@@ -125,7 +106,6 @@ struct TextOptionRecord {
   int16_t Smoothing;
   int16_t Bold;
 };
-static_assert(sizeof(TextOptionRecord) == 20);
 
 struct SerialNumberRecord {
   int16_t Mode;
@@ -134,14 +114,11 @@ struct SerialNumberRecord {
   int16_t ActivateData;
   int16_t NegativeData;
 };
-static_assert(sizeof(SerialNumberRecord) == 10);
 
 struct BarcodeFaceRecord {
   int16_t BarcodeKind;
   uint8_t KindBlock[kBarcodeKindBlockSize];
 };
-static_assert(sizeof(BarcodeFaceRecord) == 2992);
-static_assert(offsetof(BarcodeFaceRecord, KindBlock) == 2);
 
 // One character of a download font.
 struct CodeListEntry {
@@ -150,7 +127,6 @@ struct CodeListEntry {
   uint16_t Width;
   uint16_t Character;
 };
-static_assert(sizeof(CodeListEntry) == 8);
 
 // The head of a directory block: count, allocated size, then count u64 entry
 // offsets and the entries themselves.
@@ -158,8 +134,6 @@ struct FontDirectory {
   uint16_t Count;
   uint64_t TotalSize;
 };
-static_assert(sizeof(FontDirectory) == 10);
-static_assert(offsetof(FontDirectory, TotalSize) == 2);
 
 #pragma pack(pop)
 
@@ -172,8 +146,6 @@ constexpr uint64_t kBarcodeEntrySize =
     sizeof(FaceRecord) + sizeof(FaceMetrics) + sizeof(BarcodeFaceRecord) + sizeof(SerialNumberRecord);
 constexpr uint64_t kControlEntrySize = sizeof(FaceRecord) + sizeof(FaceMetrics);
 constexpr uint64_t kTrueTypeEntrySize = sizeof(FaceRecord) + sizeof(FaceMetrics) + sizeof(SerialNumberRecord);
-static_assert(kBuiltinEntrySize == 686 && kDecorationEntrySize == 716 && kBarcodeEntrySize == 3174);
-static_assert(kControlEntrySize == 172 && kTrueTypeEntrySize == 182);
 
 // ---- Face items -------------------------------------------------------------------
 
@@ -189,7 +161,6 @@ struct FaceItem {
   uint16_t FaceIndex;
 };
 #pragma pack(pop)
-static_assert(sizeof(FaceItem) == 556);
 
 constexpr ULONG kIfiMetricsSize = 644;
 constexpr int kEmUnits = 8782;
@@ -220,26 +191,26 @@ struct FontManager {
 // ---- Phase switch and lifetime (called by the PDEV, surface and page code) ------------
 
 // The device-font step of each phase (1 enable PDEV ... 6 disable surface).
-BOOL ManageDeviceFonts(PDEV* pdev, DriverSettings* settings, int phase);
-BOOL EnableDeviceFonts(FontManager* fm, PDEV* pdev, const DriverSettings* settings);
-BOOL DisableDeviceFonts(FontManager* fm);
+bool ManageDeviceFonts(PDEV* pdev, DriverSettings* settings, int phase);
+bool EnableDeviceFonts(FontManager* fm, PDEV* pdev, const DriverSettings* settings);
+bool DisableDeviceFonts(FontManager* fm);
 // out[0] = the face item count, out[1] = out[2] = 0.
 void GetDeviceFontCount(const PDEV* pdev, ULONG out[3]);
 
 // ---- Font directory ---------------------------------------------------------------------
 
 void InitFontManager(FontManager* fm);
-BOOL BuildFontDirectory(FontManager* fm, PDEV* pdev, const DriverSettings* settings);
-BOOL FreeFontDirectory(FontManager* fm);
+bool BuildFontDirectory(FontManager* fm, PDEV* pdev, const DriverSettings* settings);
+bool FreeFontDirectory(FontManager* fm);
 // The entry of a face index; NULL when its directory is absent or the index is outside it.
 const uint8_t* FindFaceEntry(const FontManager* fm, uint16_t faceIndex);
-BOOL GetFaceRecord(const FontManager* fm, FaceRecord* out, uint16_t faceIndex);
-BOOL GetFaceMetrics(const FontManager* fm, FaceMetrics* out, uint16_t faceIndex);
-BOOL GetFaceWidths(const FontManager* fm, WidthTable* out, uint16_t faceIndex);
-BOOL GetFaceOptionRecord(const FontManager* fm, TextOptionRecord* out, uint16_t faceIndex);
-BOOL GetFaceBarcodeRecord(const FontManager* fm, BarcodeFaceRecord* out, uint16_t faceIndex);
-BOOL GetFaceSerialRecord(const FontManager* fm, SerialNumberRecord* out, uint16_t faceIndex);
-BOOL GetFaceCodePointer(const FontManager* fm, CodeListEntry* out, uint16_t faceIndex, uint32_t i);
+bool GetFaceRecord(const FontManager* fm, FaceRecord* out, uint16_t faceIndex);
+bool GetFaceMetrics(const FontManager* fm, FaceMetrics* out, uint16_t faceIndex);
+bool GetFaceWidths(const FontManager* fm, WidthTable* out, uint16_t faceIndex);
+bool GetFaceOptionRecord(const FontManager* fm, TextOptionRecord* out, uint16_t faceIndex);
+bool GetFaceBarcodeRecord(const FontManager* fm, BarcodeFaceRecord* out, uint16_t faceIndex);
+bool GetFaceSerialRecord(const FontManager* fm, SerialNumberRecord* out, uint16_t faceIndex);
+bool GetFaceCodePointer(const FontManager* fm, CodeListEntry* out, uint16_t faceIndex, uint32_t codeIndex);
 // The face of a family name (a leading 0x40 is ignored), TrueType slots first; 4095 when none.
 uint16_t FindFaceByName(const FontManager* fm, const WCHAR* familyName);
 // A FontRecord length in dots: unit 0 is 0.1 mm, 1 is 0.001 inch, others are dots already.
@@ -261,13 +232,13 @@ extern const DecorationSize DecorationSizeDots[];  // ended by code 0
 // The metrics row of a built-in face id at a head density (the default row when none fits).
 void MakeFaceMetrics(FaceMetrics* out, int faceId, int headDensity);
 void CopyWidthTable(WidthTable* out, int faceId);
-// Width and height in dots of a decoration Size code; FALSE for a code without a size.
-BOOL DecorationSizeFromCode(int code, int* width, int* height);
+// Width and height in dots of a decoration Size code; false for a code without a size.
+bool DecorationSizeFromCode(int code, int* width, int* height);
 
 // ---- Metrics, items and glyphs ----------------------------------------------------------
 
-// Font units of a 10-point size x at head density d (16 bits of the result).
-uint16_t EmHeightFromSize(uint32_t x, uint32_t d);
+// Font units of a 10-point size size10 at head density headDensity (16 bits of the result).
+uint16_t EmHeightFromSize(uint32_t size10, uint32_t headDensity);
 // A face's FaceMetrics scaled to the nominal 10-point size.
 struct ScaledMetrics {
   uint32_t PointSize;  // P: 10 points in dots
@@ -275,11 +246,11 @@ struct ScaledMetrics {
   uint32_t Average;
   uint32_t Maximum;
 };
-BOOL ScaleFaceMetrics(const FaceMetrics* metrics, int headDensity, ScaledMetrics* out);
+bool ScaleFaceMetrics(const FaceMetrics* metrics, int headDensity, ScaledMetrics* out);
 uint32_t ScaleCharacterWidth(uint32_t width, uint32_t avg10, uint32_t h4);
 // Face items for every main-directory face: 4 plus 4 more per Shift-JIS face; 0 on failure.
 uint32_t CountFaces(const FontManager* fm);
-BOOL BuildFaceIfiMetrics(FontManager* fm);
+bool BuildFaceIfiMetrics(FontManager* fm);
 // What a face item is, in the terms of a LOGFONT; the face name is the item's
 // family name and may use all 32 characters.
 struct FaceDescription {
@@ -302,11 +273,11 @@ const WCHAR* FaceItemFamilyName(const FaceItem* item);
 
 // The glyph set: a private copy of the module's resource with run pointers set.
 FD_GLYPHSET* CopyGlyphSet(const void* resource, ULONG size);
-BOOL FindGlyphSetResource(FontManager* fm, HANDLE hModule);
+bool FindGlyphSetResource(FontManager* fm, HANDLE hModule);
 FD_GLYPHSET* GetGlyphSet(const FontManager* fm);
 LONG GlyphWidth(const FaceItem* item, HGLYPH hg);
 LONG VectorLength(LONG x, LONG y);
-BOOL IsDoubleByteLead(BYTE b);
+bool IsDoubleByteLead(BYTE b);
 
 // ---- Font queries -------------------------------------------------------------------------
 

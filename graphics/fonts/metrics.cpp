@@ -20,7 +20,12 @@ constexpr Style kStyles[4] = {{400, 0}, {400, 1}, {700, 0}, {700, 1}};
 constexpr ULONG kNamesOffset = sizeof(IFIMETRICS);
 static_assert(kNamesOffset == 192);
 
-void FillFontDiff(FONTDIFF* diff, const IFIMETRICS* ifi, bool bold, bool italic) {
+// The simulations a FONTDIFF describes.
+enum class Simulation { Bold, Italic, BoldItalic };
+
+void FillFontDiff(FONTDIFF* diff, const IFIMETRICS* ifi, Simulation simulation) {
+  const bool bold = simulation != Simulation::Italic;
+  const bool italic = simulation != Simulation::Bold;
   memset(diff, 0, sizeof(*diff));
   diff->bWeight = ifi->panose.bWeight;
   diff->usWinWeight = ifi->usWinWeight;
@@ -50,61 +55,62 @@ void FillFontSim(IFIMETRICS* ifi, ULONG offset, bool bold, bool italic) {
   FONTDIFF diff;
   if (bold) {
     sim.dpBold = next;
-    FillFontDiff(&diff, ifi, true, false);
+    FillFontDiff(&diff, ifi, Simulation::Bold);
     memcpy(base + offset + next, &diff, sizeof(diff));
     next += sizeof(FONTDIFF);
   }
   if (italic) {
     sim.dpItalic = next;
-    FillFontDiff(&diff, ifi, false, true);
+    FillFontDiff(&diff, ifi, Simulation::Italic);
     memcpy(base + offset + next, &diff, sizeof(diff));
     next += sizeof(FONTDIFF);
   }
   if (bold && italic) {
     sim.dpBoldItalic = next;
-    FillFontDiff(&diff, ifi, true, true);
+    FillFontDiff(&diff, ifi, Simulation::BoldItalic);
     memcpy(base + offset + next, &diff, sizeof(diff));
   }
   memcpy(base + offset, &sim, sizeof(sim));
 }
 
 // The face's advances in font units by single-byte code.
-void MakeItemWidths(const FaceMetrics& metrics, const WidthTable* table, const ScaledMetrics& scaled, uint32_t d,
-                    int16_t* widths) {
-  const uint32_t h4 = (uint16_t)metrics.H4;
+void MakeItemWidths(const FaceMetrics& metrics, const WidthTable* table, const ScaledMetrics& scaled,
+                    uint32_t headDensity, int16_t* widths) {
+  const uint32_t h4 = (uint16_t)metrics.AverageWidth;
   const bool proportional = metrics.Pitch == 2 && table != nullptr && h4 != 0;
-  const int16_t average = (int16_t)EmHeightFromSize(scaled.Average, d);
+  const int16_t average = (int16_t)EmHeightFromSize(scaled.Average, headDensity);
   for (int c = 0; c < 256; ++c) {
     if (!proportional) {
       widths[c] = average;
       continue;
     }
     const uint32_t w = table->Widths[c];
-    widths[c] = (int16_t)EmHeightFromSize(w == 0 ? scaled.Average : ScaleCharacterWidth(w, scaled.Average, h4), d);
+    widths[c] =
+        (int16_t)EmHeightFromSize(w == 0 ? scaled.Average : ScaleCharacterWidth(w, scaled.Average, h4), headDensity);
   }
 }
 
 }  // namespace
 
 // Font units of a size in dots at the nominal 10-point size.
-uint16_t EmHeightFromSize(uint32_t x, uint32_t d) {
-  if (d == 0) return 0;
-  const uint32_t t = (x * 723100u + 999u) / 1000u;
-  uint32_t u = (t * 4391u + 50u * d - 1u) / (50u * d);
+uint16_t EmHeightFromSize(uint32_t size10, uint32_t headDensity) {
+  if (headDensity == 0) return 0;
+  const uint32_t t = (size10 * 723100u + 999u) / 1000u;
+  uint32_t u = (t * 4391u + 50u * headDensity - 1u) / (50u * headDensity);
   if (u % 100u < 50u) u = u - 1u;
   return (uint16_t)u;
 }
 
-BOOL ScaleFaceMetrics(const FaceMetrics* metrics, int headDensity, ScaledMetrics* out) {
-  const uint32_t h3 = (uint16_t)metrics->H3;
-  if (h3 == 0 || metrics->H3 < 0 || headDensity <= 0) return FALSE;
+bool ScaleFaceMetrics(const FaceMetrics* metrics, int headDensity, ScaledMetrics* out) {
+  const uint32_t h3 = (uint16_t)metrics->Height;
+  if (h3 == 0 || metrics->Height < 0 || headDensity <= 0) return false;
   const uint32_t d = (uint32_t)headDensity;
   const uint32_t p = (10u * d + 71u) / 72u;
   out->PointSize = p;
-  out->Ascent = ((uint16_t)metrics->H2 * p + h3 - 1u) / h3;
-  out->Average = ((uint16_t)metrics->H4 * p + h3 - 1u) / h3;
-  out->Maximum = ((uint16_t)metrics->H5 * p + h3 - 1u) / h3;
-  return TRUE;
+  out->Ascent = ((uint16_t)metrics->Ascent * p + h3 - 1u) / h3;
+  out->Average = ((uint16_t)metrics->AverageWidth * p + h3 - 1u) / h3;
+  out->Maximum = ((uint16_t)metrics->MaxWidth * p + h3 - 1u) / h3;
+  return true;
 }
 
 uint32_t ScaleCharacterWidth(uint32_t width, uint32_t avg10, uint32_t h4) {
@@ -201,12 +207,12 @@ uint32_t CountFaces(const FontManager* fm) {
   for (uint16_t j = 0; j < fm->Directory->Count; ++j) {
     FaceMetrics metrics;
     if (!GetFaceMetrics(fm, &metrics, j)) return 0;
-    count += metrics.CharSet == 128 ? 8 : 4;
+    count += metrics.CharSet == SHIFTJIS_CHARSET ? 8 : 4;
   }
   return count <= 0xFFFF ? count : 0;
 }
 
-BOOL BuildFaceIfiMetrics(FontManager* fm) {
+bool BuildFaceIfiMetrics(FontManager* fm) {
   uint32_t item = 0;
   const int d = fm->HeadDensity;
   for (uint16_t j = 0; j < fm->Directory->Count; ++j) {
@@ -214,9 +220,9 @@ BOOL BuildFaceIfiMetrics(FontManager* fm) {
     FaceMetrics metrics;
     WidthTable table;
     ScaledMetrics scaled;
-    if (!GetFaceRecord(fm, &face, j) || !GetFaceMetrics(fm, &metrics, j)) return FALSE;
+    if (!GetFaceRecord(fm, &face, j) || !GetFaceMetrics(fm, &metrics, j)) return false;
     // A face without a height cannot be scaled to any size.
-    if (!ScaleFaceMetrics(&metrics, d, &scaled)) return FALSE;
+    if (!ScaleFaceMetrics(&metrics, d, &scaled)) return false;
     const bool hasTable = GetFaceWidths(fm, &table, j) != FALSE;
     int16_t widths[256];
     MakeItemWidths(metrics, hasTable ? &table : nullptr, scaled, (uint32_t)d, widths);
@@ -229,7 +235,7 @@ BOOL BuildFaceIfiMetrics(FontManager* fm) {
     font.ClipPrecision = 1;
     font.Quality = 0;
     font.PitchAndFamily = (BYTE)((metrics.Pitch == 2 ? 2 : 1) | metrics.Family);
-    const int directions = metrics.CharSet == 128 ? 2 : 1;
+    const int directions = metrics.CharSet == SHIFTJIS_CHARSET ? 2 : 1;
     for (int vertical = 0; vertical < directions; ++vertical) {
       memset(font.FaceName, 0, sizeof(font.FaceName));
       if (vertical) {
@@ -239,7 +245,7 @@ BOOL BuildFaceIfiMetrics(FontManager* fm) {
         for (int i = 0; i < kFaceNameLength && face.Name[i] != 0; ++i) font.FaceName[i] = face.Name[i];
       }
       for (const Style& style : kStyles) {
-        if (item >= fm->FaceCount) return FALSE;
+        if (item >= fm->FaceCount) return false;
         FaceItem* it = &fm->Items[item++];
         it->Valid = 1;
         it->FaceIndex = j;
@@ -277,4 +283,4 @@ LONG VectorLength(LONG x, LONG y) {
   return (LONG)s;
 }
 
-BOOL IsDoubleByteLead(BYTE b) { return IsDBCSLeadByteEx(932, b); }
+bool IsDoubleByteLead(BYTE b) { return IsDBCSLeadByteEx(932, b) != FALSE; }

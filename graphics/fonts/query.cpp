@@ -111,8 +111,8 @@ LONG QueryMaxExtents(const FontManager* fm, FaceItem* item, XFORMOBJ* pxo, PVOID
 
 }  // namespace
 
-BOOL EnableDeviceFonts(FontManager* fm, PDEV* pdev, const DriverSettings* settings) {
-  if (fm == nullptr || pdev == nullptr || settings == nullptr) return FALSE;
+bool EnableDeviceFonts(FontManager* fm, PDEV* pdev, const DriverSettings* settings) {
+  if (fm == nullptr || pdev == nullptr || settings == nullptr) return false;
   bool ok = BuildFontDirectory(fm, pdev, settings) != FALSE;
   if (ok) {
     const uint32_t count = CountFaces(fm);
@@ -131,8 +131,8 @@ BOOL EnableDeviceFonts(FontManager* fm, PDEV* pdev, const DriverSettings* settin
   return ok ? TRUE : FALSE;
 }
 
-BOOL DisableDeviceFonts(FontManager* fm) {
-  if (fm == nullptr) return FALSE;
+bool DisableDeviceFonts(FontManager* fm) {
+  if (fm == nullptr) return false;
   FreeFontDirectory(fm);
   if (fm->Items != nullptr) {
     for (uint32_t i = 0; i < fm->FaceCount; ++i) {
@@ -144,7 +144,7 @@ BOOL DisableDeviceFonts(FontManager* fm) {
   fm->FaceCount = 0;
   if (fm->GlyphSet != nullptr) GlobalFree(fm->GlyphSet);
   fm->GlyphSet = nullptr;
-  return TRUE;
+  return true;
 }
 
 void GetDeviceFontCount(const PDEV* pdev, ULONG out[3]) {

@@ -29,11 +29,11 @@ constexpr FaceMetrics Metrics(int16_t id, int16_t resolution, uint8_t pitch, uin
   m.Family = 0x20;
   m.CharSet = charset;
   m.Weight = 400;
-  m.H1 = h1;
-  m.H2 = h2;
-  m.H3 = h3;
-  m.H4 = h4;
-  m.H5 = h5;
+  m.Leading = h1;
+  m.Ascent = h2;
+  m.Height = h3;
+  m.AverageWidth = h4;
+  m.MaxWidth = h5;
   m.FirstChar = 32;
   m.LastChar = last;
   m.DoubleByte = doubleByte;
@@ -216,13 +216,13 @@ void CopyWidthTable(WidthTable* out, int faceId) {
   *out = *row;
 }
 
-BOOL DecorationSizeFromCode(int code, int* width, int* height) {
+bool DecorationSizeFromCode(int code, int* width, int* height) {
   for (const DecorationSize* row = DecorationSizeDots; row->Code != 0; ++row) {
     if (row->Code == code) {
       *width = row->Width;
       *height = row->Height;
-      return TRUE;
+      return true;
     }
   }
-  return FALSE;
+  return false;
 }

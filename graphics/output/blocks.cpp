@@ -1,39 +1,31 @@
 // Job and page command blocks: job start, page start, page end, job end, and
 // the positioning that the image and text commands share.
+#include "graphics/output/append.h"
 #include "graphics/output/blocks.h"
 
 #include "graphics/output/packets.h"
 #include "platform/registry.h"
 #include "platform/wide.h"
+#include "settings/devmode.h"
 #include "settings/papers.h"
+#include "settings/printer_data.h"
 #include "settings/tables.h"
 #include "settings/text.h"
 
 #include <cstring>
-
-#define ESC "\x1b"
+#include <iterator>
 
 namespace {
 
-constexpr UINT kJobNameCodePage = 932;
+constexpr UINT kJobNameCodePage = kCodePageShiftJis;
 constexpr int kJobNameChars = 32;
 constexpr int kOverlayNameChars = 16;
 constexpr int kNameCutBytes = 16;
 constexpr int kMaxLabelLengthDots = 3600;
 constexpr int kMaxLabelWidthDots = 1248;
-constexpr int16_t kPrinterSetting = 255;
-constexpr int16_t kDefaultProtocol = 2;
-
-void Append(PDEV* pdev, const char* text, int length) {
-  if (length > 0) AppendOutput(pdev, text, (uint32_t)length);
-}
-
-void AppendText(PDEV* pdev, const char* text) { Append(pdev, text, (int)std::strlen(text)); }
 
 char SignOf(int v) { return v < 0 ? '-' : '+'; }
 int Magnitude(int v) { return v < 0 ? -v : v; }
-
-int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // CutNum counts labels per cut; below 1 it means a cut after every label.
 int EffectiveCutNum(const DriverSettings* settings) {
@@ -42,7 +34,7 @@ int EffectiveCutNum(const DriverSettings* settings) {
 }
 
 int CutPeriod(const DriverSettings* settings) {
-  return EffectiveCutNum(settings) * (settings->DevMode.Double == 1 ? 2 : 1);
+  return EffectiveCutNum(settings) * (settings->DevMode.Double == kDoubleSided ? 2 : 1);
 }
 
 // Length of the first 15 or 16 bytes of a code-page-932 text that end on a
@@ -75,49 +67,49 @@ void ToCutName(const WCHAR* name, int chars, char* out) {
 
 DWORD ReadStatusProtocol(const PDEV* pdev) {
   WCHAR path[400];
-  WideCopy(path, 400, WSTR("SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\"));
-  WideAppend(path, 400, pdev->PrinterName);
-  WideAppend(path, 400, WSTR("\\PrinterDriverData"));
+  WideCopy(path, std::size(path), WSTR("SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\"));
+  WideAppend(path, std::size(path), pdev->PrinterName);
+  WideAppend(path, std::size(path), WSTR("\\PrinterDriverData"));
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return kDefaultProtocol;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return kStatusProtocolDefault;
   DWORD value = 0;
   DWORD size = sizeof value;
   DWORD type = 0;
   const LONG status = RegQueryValueExW(key, WSTR("PRO"), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
   RegCloseKey(key);
-  if (status != ERROR_SUCCESS || size != sizeof value) return kDefaultProtocol;
+  if (status != ERROR_SUCCESS || size != sizeof value) return kStatusProtocolDefault;
   return value;
 }
 
 }  // namespace
 
-void BeginCommandBlock(PDEV* pdev) { AppendText(pdev, ESC "A"); }
+void BeginCommandBlock(PDEV* pdev) { AppendCommandText(pdev, ESC "A"); }
 
-void EndCommandBlock(PDEV* pdev) { AppendText(pdev, ESC "Z"); }
+void EndCommandBlock(PDEV* pdev) { AppendCommandText(pdev, ESC "Z"); }
 
 void SendStatusProtocolId(PDEV* pdev, DriverSettings* settings) {
   settings->DevMode.PRO = (int16_t)(ReadStatusProtocol(pdev) & 0xFFFF);
-  if (settings->DevMode.PRO != kDefaultProtocol) AppendText(pdev, ESC "ID*****");
+  if (settings->DevMode.PRO != kStatusProtocolDefault) AppendCommandText(pdev, ESC "ID*****");
 }
 
 void SendDoubleCutMode(PDEV* pdev, const DriverSettings* settings) {
-  AppendText(pdev, settings->DevMode.Double == 1 ? ESC "AS1" : ESC "AS2");
+  AppendCommandText(pdev, settings->DevMode.Double == kDoubleSided ? ESC "AS1" : ESC "AS2");
 }
 
 void SendSpeed(PDEV* pdev, const DriverSettings* settings) {
   const int speed = settings->DevMode.PrintSpeed;
-  if (speed == kPrinterSetting) return;
+  if (speed == kSpeedPrinterSetting) return;
   char code[12] = "0";
   GetChoiceCode(SpeedTable, speed, code);
   code[10] = 0;
   char command[24];
-  Append(pdev, command, FormatStringA(command, ESC "CS%s", code));
+  AppendCommand(pdev, command, FormatStringA(command, ESC "CS%s", code));
 }
 
 void SendDensity(PDEV* pdev, const DriverSettings* settings) {
   PaperEntry paper;
   GetCurrentPaperEntry(&paper, settings);
-  if (paper.PaperKind == kPrinterSetting || paper.PaperKind2 == kPrinterSetting) return;
+  if (paper.PaperKind == kPaperKindPrinterSetting || paper.PaperKind2 == kPaperKindPrinterSetting) return;
   char level[12] = "0";
   char range[12] = "A";
   char level2[12] = "0";
@@ -126,14 +118,14 @@ void SendDensity(PDEV* pdev, const DriverSettings* settings) {
   GetNamedChoiceCode(nullptr, paper.PaperKind, range);
   GetChoiceCode(DarknessLevelTable, paper.Thickness2, level2);
   GetNamedChoiceCode(nullptr, paper.PaperKind2, range2);
-  const char command[] = {'\x1b', '#', 'E', level[0], range[0], level2[0], range2[0]};
-  Append(pdev, command, (int)sizeof command);
+  const char command[] = {ESC[0], '#', 'E', level[0], range[0], level2[0], range2[0]};
+  AppendCommand(pdev, command, (int)sizeof command);
 }
 
 void SendBaseOffsets(PDEV* pdev, const DriverSettings* settings) {
   const DriverDevMode& dm = settings->DevMode;
   char command[64];
-  Append(
+  AppendCommand(
       pdev, command,
       FormatStringA(command, ESC "A3V%c%03dH%c%03dV%c%03dH%c%03d", SignOf(dm.VerticalBase), Magnitude(dm.VerticalBase),
                     SignOf(dm.HorizonBase), Magnitude(dm.HorizonBase), SignOf(dm.VerticalBase2),
@@ -144,17 +136,20 @@ void SendPitchOffsets(PDEV* pdev, const DriverSettings* settings) {
   const DriverDevMode& dm = settings->DevMode;
   const int mecha = settings->Printer.Mecha;
   char command[32];
-  if (mecha == 1) {
-    Append(pdev, command, FormatStringA(command, ESC "PO%d%c%02d", 2, SignOf(dm.TearOffset), Magnitude(dm.TearOffset)));
-  } else if (mecha == 2 || mecha == 3) {
-    Append(pdev, command, FormatStringA(command, ESC "PO%d%c%02d", 0, SignOf(dm.CutOffset), Magnitude(dm.CutOffset)));
+  if (mecha == kMechaTearOff) {
+    AppendCommand(pdev, command,
+                  FormatStringA(command, ESC "PO%d%c%02d", 2, SignOf(dm.TearOffset), Magnitude(dm.TearOffset)));
+  } else if (mecha == kMechaCutter || mecha == kMechaCutWhilePrinting) {
+    AppendCommand(pdev, command,
+                  FormatStringA(command, ESC "PO%d%c%02d", 0, SignOf(dm.CutOffset), Magnitude(dm.CutOffset)));
   }
-  Append(pdev, command, FormatStringA(command, ESC "PO3%c%02d", SignOf(dm.PitchOffset), Magnitude(dm.PitchOffset)));
+  AppendCommand(pdev, command,
+                FormatStringA(command, ESC "PO3%c%02d", SignOf(dm.PitchOffset), Magnitude(dm.PitchOffset)));
 }
 
 void SendLabelSize(PDEV* pdev, const DriverSettings* settings) {
   const int d = settings->Printer.HeadDensity;
-  const bool landscape = settings->DevMode.Orient == 2;
+  const bool landscape = settings->DevMode.Orient == DMORIENT_LANDSCAPE;
   // The label length runs in the feed direction, the page's height in portrait.
   const int length = landscape ? pdev->Paper.PageWidth : pdev->Paper.PageHeight;
   const int width = landscape ? pdev->Paper.PageHeight : pdev->Paper.PageWidth;
@@ -164,13 +159,14 @@ void SendLabelSize(PDEV* pdev, const DriverSettings* settings) {
   int widthHi = (d * 1040 + 127) / 254;
   if (widthHi > kMaxLabelWidthDots) widthHi = kMaxLabelWidthDots;
   char command[32];
-  Append(pdev, command,
-         FormatStringA(command, ESC "A1%04d%04d", ClampInt(length, lo, lengthHi), ClampInt(width, lo, widthHi)));
+  AppendCommand(
+      pdev, command,
+      FormatStringA(command, ESC "A1%04d%04d", ClampToRange(length, lo, lengthHi), ClampToRange(width, lo, widthHi)));
 }
 
 void SendQuantity(PDEV* pdev) {
   char command[24];
-  Append(pdev, command, FormatStringA(command, ESC "Q%u", (unsigned)pdev->Job.CopyCount));
+  AppendCommand(pdev, command, FormatStringA(command, ESC "Q%u", (unsigned)pdev->Job.CopyCount));
 }
 
 void SendCutCommand(PDEV* pdev, const DriverSettings* settings) {
@@ -178,55 +174,55 @@ void SendCutCommand(PDEV* pdev, const DriverSettings* settings) {
   if (dm.ControlCut != 0) return;
   char command[24];
   if (dm.Cutting == 0) {
-    Append(pdev, command, FormatStringA(command, ESC "~%04d", 0));
+    AppendCommand(pdev, command, FormatStringA(command, ESC "~%04d", 0));
   } else if (pdev->Job.CopyCount == 1) {
     const int cut = pdev->CutCounter % (uint32_t)CutPeriod(settings) == 0 ? 1 : 0;
-    Append(pdev, command, FormatStringA(command, ESC "~%04d", cut));
+    AppendCommand(pdev, command, FormatStringA(command, ESC "~%04d", cut));
   } else {
-    Append(pdev, command, FormatStringA(command, ESC "CT%04d", CutPeriod(settings)));
+    AppendCommand(pdev, command, FormatStringA(command, ESC "CT%04d", CutPeriod(settings)));
   }
 }
 
-void SendKC1Command(PDEV* pdev) { AppendText(pdev, ESC "KC1"); }
+void SendKC1Command(PDEV* pdev) { AppendCommandText(pdev, ESC "KC1"); }
 
 void SendJobName(PDEV* pdev) {
   char name[kNameCutBytes + 1];
   ToCutName(pdev->DocumentName, kJobNameChars, name);
   char command[kNameCutBytes + 8];
-  Append(pdev, command, FormatStringA(command, ESC "WK%s", name));
+  AppendCommand(pdev, command, FormatStringA(command, ESC "WK%s", name));
 }
 
 void SendRotation(PDEV* pdev) {
   const DriverDevMode& dm = pdev->Settings.DevMode;
-  const char command[] = {'\x1b', '%', (char)('0' + (dm.Orient != 1 ? 1 : 0) + (dm.Flip != 0 ? 2 : 0))};
-  Append(pdev, command, (int)sizeof command);
+  const char command[] = {ESC[0], '%', (char)('0' + (dm.Orient != DMORIENT_PORTRAIT ? 1 : 0) + (dm.Flip != 0 ? 2 : 0))};
+  AppendCommand(pdev, command, (int)sizeof command);
 }
 
 void ResetRotation(PDEV* pdev) {
   const DriverDevMode& dm = pdev->Settings.DevMode;
-  if (dm.Orient == 2 || dm.Flip != 0) AppendText(pdev, ESC "%0");
+  if (dm.Orient == DMORIENT_LANDSCAPE || dm.Flip != 0) AppendCommandText(pdev, ESC "%0");
 }
 
 void SendOverlayRecall(PDEV* pdev, const DriverSettings* settings) {
   char command[24];
-  Append(pdev, command, FormatStringA(command, ESC "/%02d", (int)settings->DevMode.CallKey));
+  AppendCommand(pdev, command, FormatStringA(command, ESC "/%02d", (int)settings->DevMode.CallKey));
 }
 
 void SendOverlayStore(PDEV* pdev, const DriverSettings* settings) {
   char name[kNameCutBytes + 1];
   ToCutName(settings->DevMode.SaveComment, kOverlayNameChars, name);
   char command[kNameCutBytes + 24];
-  Append(pdev, command, FormatStringA(command, ESC "&%02d%s", (int)settings->DevMode.SaveKey, name));
+  AppendCommand(pdev, command, FormatStringA(command, ESC "&%02d%s", (int)settings->DevMode.SaveKey, name));
 }
 
-void SendRE0Command(PDEV* pdev) { AppendText(pdev, ESC "RE0"); }
+void SendRE0Command(PDEV* pdev) { AppendCommandText(pdev, ESC "RE0"); }
 
-void SendNCCommand(PDEV* pdev) { AppendText(pdev, ESC "NC"); }
+void SendNCCommand(PDEV* pdev) { AppendCommandText(pdev, ESC "NC"); }
 
-void SendTKCommand(PDEV* pdev) { AppendText(pdev, ESC "TK"); }
+void SendTKCommand(PDEV* pdev) { AppendCommandText(pdev, ESC "TK"); }
 
-BOOL SendJobStart(PDEV* pdev) {
-  if (pdev->OverlayStore) return TRUE;
+bool SendJobStart(PDEV* pdev) {
+  if (pdev->OverlayStore) return true;
   DriverSettings* settings = &pdev->Settings;
   pdev->PacketType = kPacketData;
   BeginCommandBlock(pdev);
@@ -241,16 +237,16 @@ BOOL SendJobStart(PDEV* pdev) {
   return FlushOutput(pdev);
 }
 
-BOOL SendPageStart(PDEV* pdev) {
+bool SendPageStart(PDEV* pdev) {
   pdev->PacketType = kPacketPageStart;
   BeginCommandBlock(pdev);
   SendJobName(pdev);
   SendKC1Command(pdev);
   // The block stays open: the page's text and image follow inside it.
-  return TRUE;
+  return true;
 }
 
-BOOL SendPageEnd(PDEV* pdev) {
+bool SendPageEnd(PDEV* pdev) {
   const DriverSettings* settings = &pdev->Settings;
   if (pdev->OverlayStore) {
     SendOverlayStore(pdev, settings);
@@ -264,51 +260,53 @@ BOOL SendPageEnd(PDEV* pdev) {
   return FlushOutput(pdev);
 }
 
-BOOL SendJobEnd(PDEV* pdev) {
-  if (pdev->OverlayStore) return TRUE;
+bool SendJobEnd(PDEV* pdev) {
+  if (pdev->OverlayStore) return true;
   const DriverSettings* settings = &pdev->Settings;
   const DriverDevMode& dm = settings->DevMode;
   const int mecha = settings->Printer.Mecha;
-  if (mecha == 0 || mecha == 2 || mecha == 3) {
+  if (mecha == kMechaContinuous || mecha == kMechaCutter || mecha == kMechaCutWhilePrinting) {
     pdev->PacketType = kPacketJobEnd;
     BeginCommandBlock(pdev);
     SendRE0Command(pdev);
     EndCommandBlock(pdev);
-    if (dm.EndCut == 1 && dm.ControlCut == 0) {
+    if (dm.EndCut == kEndCutOn && dm.ControlCut == 0) {
       BeginCommandBlock(pdev);
       SendNCCommand(pdev);
       EndCommandBlock(pdev);
     }
-  } else if (mecha == 1) {
+  } else if (mecha == kMechaTearOff) {
     pdev->PacketType = kPacketJobEnd;
     BeginCommandBlock(pdev);
     SendRE0Command(pdev);
     EndCommandBlock(pdev);
-    if (dm.EndTear == 1) {
+    if (dm.EndTear == kEndTearOn) {
       BeginCommandBlock(pdev);
       SendTKCommand(pdev);
       EndCommandBlock(pdev);
     }
   } else {
-    return TRUE;
+    return true;
   }
   return FlushOutput(pdev);
 }
 
-BOOL CloseJobPacket(PDEV* pdev) {
+bool CloseJobPacket(PDEV* pdev) {
   const DriverDevMode& dm = pdev->Settings.DevMode;
-  if (pdev->OverlayStore || dm.ControlCut != 0 || dm.EndCut == 0) return TRUE;
+  if (pdev->OverlayStore || dm.ControlCut != 0 || dm.EndCut == 0) return true;
   if (dm.Cutting != 0 &&
       (pdev->Job.CopyCount != 1 || pdev->CutCounter % (uint32_t)EffectiveCutNum(&pdev->Settings) == 0)) {
-    return TRUE;
+    return true;
   }
   pdev->PacketType = kPacketJobEnd;
   return FlushOutput(pdev);
 }
 
-int FormatVerticalPosition(char* buffer, int v) { return FormatStringA(buffer, ESC "V%d", (int)(int16_t)v + 1); }
+int FormatVerticalPosition(char* buffer, int dots) { return FormatStringA(buffer, ESC "V%d", (int)(int16_t)dots + 1); }
 
-int FormatHorizontalPosition(char* buffer, int v) { return FormatStringA(buffer, ESC "H%d", (int)(int16_t)v + 1); }
+int FormatHorizontalPosition(char* buffer, int dots) {
+  return FormatStringA(buffer, ESC "H%d", (int)(int16_t)dots + 1);
+}
 
 void ComputeImagePosition(PDEV* pdev, int32_t* x, int32_t* y) {
   const PaperEntry& paper = pdev->PaperDots;
@@ -327,7 +325,7 @@ void ComputeImagePosition(PDEV* pdev, int32_t* x, int32_t* y) {
   }
   const int px = left + *x;
   const int py = paper.PrintableTop + *y;
-  const bool gapRule = dm.Position == 0 && (dm.PlacementMode == 0 || dm.PlacementMode == 1);
+  const bool gapRule = dm.Position == kPositionByPrintableArea && (dm.PlacementMode == 0 || dm.PlacementMode == 1);
   switch (pdev->RotationCode) {
     case 1:
       *x = py;
@@ -355,4 +353,4 @@ void ComputeImagePosition(PDEV* pdev, int32_t* x, int32_t* y) {
   }
 }
 
-BOOL IsShiftJisLeadByte(uint8_t byte) { return IsDBCSLeadByteEx(932, byte); }
+bool IsShiftJisLeadByte(uint8_t byte) { return IsDBCSLeadByteEx(932, byte) != FALSE; }

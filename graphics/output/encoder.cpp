@@ -1,5 +1,6 @@
 // The raster image encoder: the page bitmap leaves as ESC "GB" commands, one
 // per run of byte columns with dots in a strip of up to 8 rows.
+#include "graphics/output/append.h"
 #include "graphics/output/encoder.h"
 
 #include "graphics/output/blocks.h"
@@ -31,7 +32,7 @@ struct Strip {
   uint8_t* buffer;
   uint32_t capacity;
   uint32_t used;
-  BOOL result;
+  bool result;
   bool overflow;
 };
 
@@ -126,14 +127,14 @@ void EmitBand(PDEV* pdev) {
   ResetRotation(pdev);
 }
 
-BOOL EncodeBandImage(PDEV* pdev) {
+bool EncodeBandImage(PDEV* pdev) {
   const BandBitmap& bitmap = pdev->Bitmap;
-  if (bitmap.Bits == nullptr || bitmap.Width <= 0 || bitmap.Height <= 0) return TRUE;
+  if (bitmap.Bits == nullptr || bitmap.Width <= 0 || bitmap.Height <= 0) return true;
   const uint32_t widthBytes = ((uint32_t)bitmap.Width + 7) / 8;
-  if (bitmap.BytesPerRow <= 0 || widthBytes > (uint32_t)bitmap.BytesPerRow) return FALSE;
-  if (pdev->EncoderBuffer == nullptr || pdev->EncoderSize == 0) return FALSE;
+  if (bitmap.BytesPerRow <= 0 || widthBytes > (uint32_t)bitmap.BytesPerRow) return false;
+  if (pdev->EncoderBuffer == nullptr || pdev->EncoderSize == 0) return false;
 
-  Strip strip{pdev, bitmap.Bits, bitmap.BytesPerRow, 0, 0, pdev->EncoderBuffer, pdev->EncoderSize, 0, TRUE, false};
+  Strip strip{pdev, bitmap.Bits, bitmap.BytesPerRow, 0, 0, pdev->EncoderBuffer, pdev->EncoderSize, 0, true, false};
   const int32_t height = bitmap.Height;
   int32_t r = 0;
   while (r < height) {
@@ -153,7 +154,7 @@ BOOL EncodeBandImage(PDEV* pdev) {
     r += strip.rows;
   }
   if (strip.used > 0) strip.result = SendImageChunk(pdev, strip.buffer, strip.used);
-  return strip.overflow ? FALSE : strip.result;
+  return strip.overflow ? false : strip.result;
 }
 
 uint32_t BuildImageCommand(PDEV* pdev, uint8_t* out, int32_t x, int32_t row, int32_t runBytes, int32_t rows) {
@@ -164,10 +165,7 @@ uint32_t BuildImageCommand(PDEV* pdev, uint8_t* out, int32_t x, int32_t row, int
   char header[64];
   int length = FormatHorizontalPosition(header, px);
   length += FormatVerticalPosition(header + length, py);
-  length += FormatStringA(header + length,
-                          "\x1b"
-                          "GB%03d%03d",
-                          runBytes, (rows - 1) / kStripRows + 1);
+  length += FormatStringA(header + length, ESC "GB%03d%03d", runBytes, (rows - 1) / kStripRows + 1);
   std::memcpy(out, header, (size_t)length);
   uint8_t* at = out + length;
   const uint8_t* source = bitmap.Bits + (size_t)row * (size_t)bitmap.BytesPerRow + (size_t)(x / 8);
@@ -182,7 +180,7 @@ uint32_t BuildImageCommand(PDEV* pdev, uint8_t* out, int32_t x, int32_t row, int
   return (uint32_t)(at - out);
 }
 
-BOOL SendImageChunk(PDEV* pdev, const uint8_t* data, uint32_t length) {
+bool SendImageChunk(PDEV* pdev, const uint8_t* data, uint32_t length) {
   char header[32];
   const int headerLength = FormatPacketHeader(header, (long)length, kPacketData);
   AppendOutput(pdev, header, (uint32_t)headerLength);
@@ -199,7 +197,8 @@ uint32_t TrimTrailingZeros(const uint8_t* row, uint32_t length) {
 void InvertBandBitmap(BandBitmap* bitmap) {
   if (bitmap == nullptr || bitmap->Bits == nullptr || bitmap->BytesPerRow <= 0 || bitmap->Height <= 0) return;
   // At 1 bit per pixel whole 32-bit words are inverted, as GDI lays the rows out.
-  const size_t bytes = bitmap->ColorMode == 0 ? (size_t)(bitmap->BytesPerRow / 4) * 4 : (size_t)bitmap->BytesPerRow;
+  const size_t bytes =
+      bitmap->ColorMode == kColorMode1Bpp ? (size_t)(bitmap->BytesPerRow / 4) * 4 : (size_t)bitmap->BytesPerRow;
   for (int32_t r = 0; r < bitmap->Height; ++r) {
     uint8_t* row = bitmap->Bits + (size_t)r * (size_t)bitmap->BytesPerRow;
     for (size_t i = 0; i < bytes; ++i) row[i] = (uint8_t)~row[i];

@@ -2,6 +2,9 @@
 // only caller of WritePrinter.
 #include "graphics/output/packets.h"
 
+#include "graphics/output/append.h"
+#include "settings/owned.h"
+
 #include "graphics/device/surface.h"
 #include "platform/kernel.h"
 #include "platform/module.h"
@@ -14,6 +17,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -44,7 +49,7 @@ bool ParseDigits(const uint8_t* text, int count, uint64_t* value) {
   return true;
 }
 
-BOOL CallWritePrinter(PDEV* pdev, const void* data, DWORD count, DWORD* written) {
+bool CallWritePrinter(PDEV* pdev, const void* data, DWORD count, DWORD* written) {
   *written = 0;
   return WritePrinter(pdev->hPrinter, const_cast<void*>(data), count, written);
 }
@@ -84,13 +89,13 @@ bool ReadWholly(HANDLE file, uint8_t* out, DWORD count) {
 
 // Replaces a 'B' packet by one data packet: the prefix, the length digits and
 // the named file's bytes. Returns TRUE only when all of that was written.
-BOOL WriteFilePacket(PDEV* pdev, const uint8_t* data, DWORD count) {
-  if (count < kFileNameOffset) return FALSE;
+bool WriteFilePacket(PDEV* pdev, const uint8_t* data, DWORD count) {
+  if (count < kFileNameOffset) return false;
   FilePacketBlock block;
   std::memcpy(&block, data + kFileBlockOffset, sizeof block);
-  if (block.PrefixLength > sizeof block.Prefix) return FALSE;
-  if (block.NameBytes < 2 || block.NameBytes % 2 != 0 || block.NameBytes > (kMaxFileNameChars + 1) * 2) return FALSE;
-  if (block.NameBytes > count - kFileNameOffset) return FALSE;
+  if (block.PrefixLength > sizeof block.Prefix) return false;
+  if (block.NameBytes < 2 || block.NameBytes % 2 != 0 || block.NameBytes > (kMaxFileNameChars + 1) * 2) return false;
+  if (block.NameBytes > count - kFileNameOffset) return false;
 
   WCHAR name[kMaxFileNameChars + 1] = {};
   std::memcpy(name, data + kFileNameOffset, block.NameBytes);
@@ -99,53 +104,40 @@ BOOL WriteFilePacket(PDEV* pdev, const uint8_t* data, DWORD count) {
   char digits[24];
   int digitCount = 0;
   // Checked before the file is opened: an unknown spec cannot be framed.
-  if (!FormatFileLengthDigits(block.LengthSpec, 0, digits, &digitCount)) return FALSE;
+  if (!FormatFileLengthDigits(block.LengthSpec, 0, digits, &digitCount)) return false;
 
-  HANDLE file = CreateFileW(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return FALSE;
-  DWORD size = GetFileSize(file, nullptr);
-  if (size == INVALID_FILE_SIZE) {
-    CloseHandle(file);
-    return FALSE;
-  }
+  OwnedHandle file(CreateFileW(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE) return false;
+  DWORD size = GetFileSize(file.get(), nullptr);
+  if (size == INVALID_FILE_SIZE) return false;
   // The maximum compares as unsigned, so -1 never limits.
   DWORD fileBytes = size < (DWORD)block.MaximumBytes ? size : (DWORD)block.MaximumBytes;
   FormatFileLengthDigits(block.LengthSpec, fileBytes, digits, &digitCount);
 
   const uint64_t payload = (uint64_t)block.PrefixLength + (uint64_t)digitCount + fileBytes;
-  if (payload > 0x7FFFFFFF) {
-    CloseHandle(file);
-    return FALSE;
-  }
+  if (payload > 0x7FFFFFFF) return false;
   char header[kHeaderScratch];
   const int headerLength = FormatDataPacketHeader(header, (long)payload);
   const uint64_t total = (uint64_t)headerLength + payload;
-  uint8_t* buffer = static_cast<uint8_t*>(std::calloc(1, (size_t)total));
-  if (buffer == nullptr) {
-    CloseHandle(file);
-    return FALSE;
-  }
-  uint8_t* at = buffer;
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[(size_t)total]());
+  if (buffer == nullptr) return false;
+  uint8_t* at = buffer.get();
   std::memcpy(at, header, (size_t)headerLength);
   at += headerLength;
   std::memcpy(at, block.Prefix, block.PrefixLength);
   at += block.PrefixLength;
   std::memcpy(at, digits, (size_t)digitCount);
   at += digitCount;
-  const bool read = ReadWholly(file, at, fileBytes);
-  CloseHandle(file);
-  if (!read) {
-    std::free(buffer);
-    return FALSE;
-  }
+  const bool read = ReadWholly(file.get(), at, fileBytes);
+  file.reset();
+  if (!read) return false;
   DWORD written = 0;
-  const BOOL ok = CallWritePrinter(pdev, buffer, (DWORD)total, &written);
-  std::free(buffer);
+  const bool ok = CallWritePrinter(pdev, buffer.get(), (DWORD)total, &written);
   return ok && written == (DWORD)total;
 }
 
 // Writes a block directly while no write has failed; TRUE when none has.
-BOOL WriteBlock(PDEV* pdev, const uint8_t* data, DWORD count) {
+bool WriteBlock(PDEV* pdev, const uint8_t* data, DWORD count) {
   while (count > 0 && (pdev->Status & kStatusWriteError) == 0) {
     DWORD written = 0;
     // A success that moves no bytes would loop for ever: it counts as a failure.
@@ -153,7 +145,6 @@ BOOL WriteBlock(PDEV* pdev, const uint8_t* data, DWORD count) {
       if (written > count) written = count;
       data += written;
       count -= written;
-      pdev->Status |= kStatusWritten;
     } else {
       pdev->Status |= kStatusWriteError;
     }
@@ -166,7 +157,7 @@ BOOL WriteBlock(PDEV* pdev, const uint8_t* data, DWORD count) {
 int FormatPacketHeader(char* buffer, long payloadLength, char type) {
   char length[24];
   const int digits = FormatStringA(length, "%ld", payloadLength);
-  return FormatStringA(buffer, "\x1bNP%03d%c%s", digits, type, length);
+  return FormatStringA(buffer, ESC "NP%03d%c%s", digits, type, length);
 }
 
 int FormatDataPacketHeader(char* buffer, long payloadLength) {
@@ -174,7 +165,7 @@ int FormatDataPacketHeader(char* buffer, long payloadLength) {
 }
 
 int FormatMessagePacketHeader(char* buffer, int byteLength) {
-  return FormatStringA(buffer, "\x1bNP%03d%c", byteLength, kPacketMessage);
+  return FormatStringA(buffer, ESC "NP%03d%c", byteLength, kPacketMessage);
 }
 
 int BuildAutoPacketHeader(PDEV* pdev, const void* data, uint32_t length, char* out) {
@@ -184,17 +175,17 @@ int BuildAutoPacketHeader(PDEV* pdev, const void* data, uint32_t length, char* o
   return FormatPacketHeader(out, (long)length, type);
 }
 
-BOOL AppendOutput(PDEV* pdev, const void* data, uint32_t length) {
-  if (length == 0) return TRUE;
+bool AppendOutput(PDEV* pdev, const void* data, uint32_t length) {
+  if (length == 0) return true;
   uint8_t* area = OutputData(pdev);
   // Without the surface's buffers there is nowhere to put the bytes.
-  if (area == nullptr || data == nullptr) return FALSE;
+  if (area == nullptr || data == nullptr) return false;
   const uint32_t capacity = pdev->OutputCapacity;
   if (length <= capacity) {
     if (pdev->OutputFill + length >= capacity) FlushOutput(pdev);
     std::memcpy(area + pdev->OutputFill, data, length);
     pdev->OutputFill += length;
-    return TRUE;
+    return true;
   }
 
   // Blocks larger than the buffer bypass it.
@@ -204,9 +195,7 @@ BOOL AppendOutput(PDEV* pdev, const void* data, uint32_t length) {
     const int headerLength = BuildAutoPacketHeader(pdev, data, length, header);
     if (headerLength > 0 && (pdev->Status & kStatusWriteError) == 0) {
       DWORD written = 0;
-      if (WriteToSpooler(pdev, header, (DWORD)headerLength, &written) && written == (DWORD)headerLength) {
-        pdev->Status |= kStatusWritten;
-      } else {
+      if (!WriteToSpooler(pdev, header, (DWORD)headerLength, &written) || written != (DWORD)headerLength) {
         pdev->Status |= kStatusWriteError;
       }
     }
@@ -214,12 +203,12 @@ BOOL AppendOutput(PDEV* pdev, const void* data, uint32_t length) {
   return WriteBlock(pdev, static_cast<const uint8_t*>(data), length);
 }
 
-BOOL FlushOutput(PDEV* pdev) {
-  if (pdev->OutputFill == 0) return TRUE;
+bool FlushOutput(PDEV* pdev) {
+  if (pdev->OutputFill == 0) return true;
   const uint32_t fill = pdev->OutputFill;
   pdev->OutputFill = 0;
   uint8_t* start = OutputData(pdev);
-  if (start == nullptr) return FALSE;
+  if (start == nullptr) return false;
   DWORD count = fill;
   if (IsPacketMode(pdev)) {
     char header[kHeaderScratch];
@@ -234,9 +223,9 @@ BOOL FlushOutput(PDEV* pdev) {
   return WriteBlock(pdev, start, count);
 }
 
-BOOL FlushOrStorePage(PDEV* pdev) { return FlushOutput(pdev); }
+bool FlushOrStorePage(PDEV* pdev) { return FlushOutput(pdev); }
 
-BOOL WriteToSpooler(PDEV* pdev, const void* data, DWORD count, DWORD* written) {
+bool WriteToSpooler(PDEV* pdev, const void* data, DWORD count, DWORD* written) {
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   *written = 0;
 
@@ -248,7 +237,7 @@ BOOL WriteToSpooler(PDEV* pdev, const void* data, DWORD count, DWORD* written) {
     return ok;
   }
 
-  if (count >= kPacketFixedBytes && bytes[0] == 0x1B && bytes[1] == 'N' && bytes[2] == 'P') {
+  if (count >= kPacketFixedBytes && bytes[0] == ESC[0] && bytes[1] == 'N' && bytes[2] == 'P') {
     uint64_t digitCount = 0;
     const bool sized = ParseDigits(bytes + 3, 3, &digitCount);
     const char type = (char)bytes[6];
@@ -268,7 +257,7 @@ BOOL WriteToSpooler(PDEV* pdev, const void* data, DWORD count, DWORD* written) {
     }
     if (sized && type == kPacketMessage) {
       *written = count;
-      return TRUE;
+      return true;
     }
     if (sized && type == kPacketFile) {
       *written = count;

@@ -2,8 +2,10 @@
 // faces becomes a TextRun (face, direction, cell size, first position, each
 // character's advance and the text in the printer's code page) instead of
 // pixels. The printer draws it with its own fonts at page end.
+#include "graphics/output/append.h"
 #include "graphics/device/pdev.h"
 #include "graphics/text/runs.h"
+#include "settings/text.h"
 #include "platform/kernel.h"
 
 #include <cmath>
@@ -12,9 +14,6 @@
 
 namespace {
 
-constexpr UINT kCodePageShiftJis = 932;
-constexpr UINT kCodePageLatin = 1252;
-constexpr BYTE kCharsetShiftJis = 128;
 // Cells never exceed what the printer's 16-bit fields can carry.
 constexpr int32_t kMaxCellDots = 0x7FFF;
 // TrueType slot cells are sent as three-digit sizes.
@@ -22,28 +21,22 @@ constexpr int32_t kMinSlotCell = 16;
 constexpr int32_t kMaxSlotCell = 999;
 constexpr int kMaxCharacterBytes = 3;
 
-int32_t Clamp(int64_t v, int32_t low, int32_t high) {
-  if (v < low) return low;
-  if (v > high) return high;
-  return (int32_t)v;
-}
-
 // A surface position in the run's 16-bit fields; a far-off glyph is pinned to
 // the edge of the range instead of wrapping onto the page.
-int16_t Coordinate(LONG v) { return (int16_t)Clamp(v, INT16_MIN, INT16_MAX); }
+int16_t Coordinate(LONG v) { return (int16_t)ClampToRange(v, INT16_MIN, INT16_MAX); }
 
 // trunc(e x s) as a 32-bit value; a transform element that is not a number gives 0.
 int32_t ScaledElement(FLOATL e, double s) {
   const double v = std::trunc((double)e * s);
   if (!(v == v)) return 0;
-  return Clamp((int64_t)std::fmax(std::fmin(v, 2147483647.0), -2147483648.0), INT32_MIN, INT32_MAX);
+  return ClampToRange((int64_t)std::fmax(std::fmin(v, 2147483647.0), -2147483648.0), INT32_MIN, INT32_MAX);
 }
 
 // |e x em| rounded to the nearest dot.
 int32_t CellDots(FLOATL e, int32_t em) {
   const double v = std::fabs((double)e * em);
   if (!(v == v)) return 0;
-  return Clamp(std::llround(std::fmin(v, (double)kMaxCellDots)), 0, kMaxCellDots);
+  return ClampToRange(std::llround(std::fmin(v, (double)kMaxCellDots)), 0, kMaxCellDots);
 }
 
 uint16_t GlyphRotation(const XFORML& m, int32_t em) {
@@ -67,7 +60,7 @@ uint16_t DirectionFromAccel(FLONG flAccel, uint16_t rotation) {
 // The code page a TrueType slot's text is converted with: the application
 // font's charset, where the system's default stands for ANSI and for every
 // charset without a code page of its own here.
-UINT SlotCodePage(BYTE charset) { return charset == kCharsetShiftJis ? kCodePageShiftJis : CP_ACP; }
+UINT SlotCodePage(BYTE charset) { return charset == SHIFTJIS_CHARSET ? kCodePageShiftJis : CP_ACP; }
 
 const WCHAR* IfiFamilyName(const IFIMETRICS* ifi) {
   // The names follow the fixed part, inside the cjThis bytes GDI gave.
@@ -141,34 +134,34 @@ POINTL CellTop(uint16_t direction, POINTL p, int32_t ascent) {
 
 }  // namespace
 
-ULONG ClipOutcode(const RECTL* clip, LONG x, LONG y, LONG c, LONG d, int direction) {
+ULONG ClipOutcode(const RECTL* clip, LONG x, LONG y, LONG cellWidth, LONG cellHeight, int direction) {
   if (clip == nullptr) return 0;
   const LONG left = clip->left, top = clip->top, right = clip->right, bottom = clip->bottom;
-  const LONG halfC = c / 2, halfD = d / 2;
+  const LONG halfWidth = cellWidth / 2, halfHeight = cellHeight / 2;
   ULONG bits = 0;
   switch (direction) {
     case kTextAngle0:
-      if (y < top - halfD) bits |= kClipAcrossBefore;
+      if (y < top - halfHeight) bits |= kClipAcrossBefore;
       if (y > bottom) bits |= kClipAcrossAfter;
-      if (x < left - halfC) bits |= kClipAlongBefore;
+      if (x < left - halfWidth) bits |= kClipAlongBefore;
       if (x > right) bits |= kClipAlongAfter;
       break;
     case kTextAngle90:
-      if (x < left - halfD) bits |= kClipAcrossBefore;
+      if (x < left - halfHeight) bits |= kClipAcrossBefore;
       if (x > right) bits |= kClipAcrossAfter;
-      if (y > bottom + halfC) bits |= kClipAlongBefore;
+      if (y > bottom + halfWidth) bits |= kClipAlongBefore;
       if (y < top) bits |= kClipAlongAfter;
       break;
     case kTextAngle180:
-      if (y > bottom + halfD) bits |= kClipAcrossBefore;
+      if (y > bottom + halfHeight) bits |= kClipAcrossBefore;
       if (y < top) bits |= kClipAcrossAfter;
-      if (x > right + halfC) bits |= kClipAlongBefore;
+      if (x > right + halfWidth) bits |= kClipAlongBefore;
       if (x < left) bits |= kClipAlongAfter;
       break;
     case kTextAngle270:
-      if (x > right + halfD) bits |= kClipAcrossBefore;
+      if (x > right + halfHeight) bits |= kClipAcrossBefore;
       if (x < left) bits |= kClipAcrossAfter;
-      if (y < top - halfC) bits |= kClipAlongBefore;
+      if (y < top - halfWidth) bits |= kClipAlongBefore;
       if (y > bottom) bits |= kClipAlongAfter;
       break;
     default:
@@ -177,21 +170,21 @@ ULONG ClipOutcode(const RECTL* clip, LONG x, LONG y, LONG c, LONG d, int directi
   return bits;
 }
 
-BOOL CaptureTextRuns(PDEV* pdev, ULONG count, const GLYPHPOS* glyphs, FONTOBJ* pfo, const STROBJ* pstro,
+bool CaptureTextRuns(PDEV* pdev, ULONG count, const GLYPHPOS* glyphs, FONTOBJ* pfo, const STROBJ* pstro,
                      const RECTL* clip, const WCHAR* text, uint16_t faceIndex) {
-  if (count == 0) return TRUE;
+  if (count == 0) return true;
   if (pdev == nullptr || glyphs == nullptr || pfo == nullptr || pstro == nullptr || clip == nullptr ||
       text == nullptr) {
-    return FALSE;
+    return false;
   }
   FontManager* fm = &pdev->Fonts;
   const IFIMETRICS* ifi = FONTOBJ_pifi(pfo);
   XFORMOBJ* pxo = FONTOBJ_pxoGetXform(pfo);
-  if (ifi == nullptr || pxo == nullptr || ifi->fwdUnitsPerEm <= 0) return FALSE;
+  if (ifi == nullptr || pxo == nullptr || ifi->fwdUnitsPerEm <= 0) return false;
 
   // The em and the transform, kept in the face item for the text writer's size rules.
   XFORML xform = {};
-  if (XFORMOBJ_iGetXform(pxo, &xform) == DDI_ERROR) return FALSE;
+  if (XFORMOBJ_iGetXform(pxo, &xform) == DDI_ERROR) return false;
   const int32_t em = (pfo->flFontType & FO_TYPE_DEVICE) ? kEmUnits : ifi->fwdUnitsPerEm;
   if (fm->Items != nullptr && fm->CurrentItem < fm->FaceCount) {
     FaceItem* item = &fm->Items[fm->CurrentItem];
@@ -199,7 +192,7 @@ BOOL CaptureTextRuns(PDEV* pdev, ULONG count, const GLYPHPOS* glyphs, FONTOBJ* p
     item->EmSize = (int16_t)em;
   }
   POINTL side = {0, -em};
-  if (!XFORMOBJ_bApplyXform(pxo, XF_LTOFX, 1, &side, &side)) return FALSE;
+  if (!XFORMOBJ_bApplyXform(pxo, XF_LTOFX, 1, &side, &side)) return false;
   const int64_t emPx = VectorLength(side.x, side.y) / 16;
 
   const bool fixedIncrement = pstro->ulCharInc != 0 && (ifi->jWinPitchAndFamily & 0x0F) != 2;
@@ -214,18 +207,20 @@ BOOL CaptureTextRuns(PDEV* pdev, ULONG count, const GLYPHPOS* glyphs, FONTOBJ* p
 
   if (ClipOutcode(clip, glyphs[0].ptl.x, glyphs[0].ptl.y, width, height, direction) &
       (kClipAcrossBefore | kClipAcrossAfter)) {
-    return TRUE;
+    return true;
   }
 
   FaceRecord face = {};
   FaceMetrics metrics = {};
-  if (!GetFaceRecord(fm, &face, faceIndex) || !GetFaceMetrics(fm, &metrics, faceIndex)) return FALSE;
+  if (!GetFaceRecord(fm, &face, faceIndex) || !GetFaceMetrics(fm, &metrics, faceIndex)) return false;
   const bool slot = (face.Class & kFaceTrueType) != 0;
-  const bool shiftJis = metrics.CharSet == kCharsetShiftJis;
+  const bool shiftJis = metrics.CharSet == SHIFTJIS_CHARSET;
   const bool utf16 = (face.Class & kFaceFromFile) != 0;
   const UINT codePage = slot ? SlotCodePage(ifi->jWinCharSet) : (shiftJis ? kCodePageShiftJis : kCodePageLatin);
   int32_t charWidth = width;
-  if (metrics.H3 > 0) charWidth = Clamp(((int64_t)width * metrics.H4 + metrics.H3 - 1) / metrics.H3, 0, kMaxCellDots);
+  if (metrics.Height > 0)
+    charWidth =
+        ClampToRange(((int64_t)width * metrics.AverageWidth + metrics.Height - 1) / metrics.Height, 0, kMaxCellDots);
 
   TextRun store = {};
   TextRun* run = &store;
@@ -249,7 +244,8 @@ BOOL CaptureTextRuns(PDEV* pdev, ULONG count, const GLYPHPOS* glyphs, FONTOBJ* p
     // The previous character's advance is the distance to this one; the last
     // character stored keeps 0.
     if (length > 0) {
-      run->Advances[previousOffset] = (int16_t)Clamp(AdvanceTo(direction, previous, origin), INT16_MIN, INT16_MAX);
+      run->Advances[previousOffset] =
+          (int16_t)ClampToRange(AdvanceTo(direction, previous, origin), INT16_MIN, INT16_MAX);
     }
     if (length == 0) {
       run->StartX = Coordinate(cell.x);
@@ -276,8 +272,8 @@ BOOL CaptureTextRuns(PDEV* pdev, ULONG count, const GLYPHPOS* glyphs, FONTOBJ* p
     if (slot) {
       run->Simulation = (uint16_t)(((pfo->flFontType & FO_SIM_BOLD) ? kRunSimBold : 0) |
                                    ((pfo->flFontType & FO_SIM_ITALIC) ? kRunSimItalic : 0));
-      charWidth = Clamp(charWidth, kMinSlotCell, kMaxSlotCell);
-      height = Clamp(height, kMinSlotCell, kMaxSlotCell);
+      charWidth = ClampToRange(charWidth, kMinSlotCell, kMaxSlotCell);
+      height = ClampToRange(height, kMinSlotCell, kMaxSlotCell);
     }
     run->CharWidth = (uint16_t)charWidth;
     run->CharHeight = (uint16_t)height;
@@ -286,7 +282,7 @@ BOOL CaptureTextRuns(PDEV* pdev, ULONG count, const GLYPHPOS* glyphs, FONTOBJ* p
     run->Length = (uint16_t)length;
     AddTextRun(fm, run);
   }
-  return TRUE;
+  return true;
 }
 
 BOOL CaptureDeviceText(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco) {

@@ -1,6 +1,7 @@
 // The text writer: at page end every captured run is sent in the printer's own
 // fonts, ahead of the page image. Runs of printer fonts without decoration go
 // out in segments of equal spacing, decorated and numbered runs as one command.
+#include "graphics/output/append.h"
 #include "graphics/text/commands.h"
 
 #include "graphics/barcode/barcode.h"
@@ -10,9 +11,8 @@
 #include "settings/text.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
-
-#define ESC "\x1b"
 
 namespace {
 
@@ -24,8 +24,6 @@ constexpr int kMaxSegmentSpacing = 99;
 constexpr size_t kSelectBufferBytes = 64 + 2 * kRunTextBytes;
 constexpr uint8_t kLogoGlyph[2] = {0x82, 0x6B};
 
-int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
 // Rounded-up a * b / c for a positive c.
 int32_t ScaleUp(int32_t a, int32_t b, int32_t c) {
   const int64_t p = (int64_t)a * b;
@@ -35,10 +33,6 @@ int32_t ScaleUp(int32_t a, int32_t b, int32_t c) {
 int NormalizeAngle(int r) {
   r %= 3600;
   return r < 0 ? r + 3600 : r;
-}
-
-void Append(PDEV* pdev, const char* text, int length) {
-  if (length > 0) AppendOutput(pdev, text, (uint32_t)length);
 }
 
 bool IsDeviceClass(uint16_t cls) { return (cls & (kFaceBuiltin | kFaceDownload)) != 0; }
@@ -54,8 +48,10 @@ bool IsVerticalFace(const TextFace* face) {
 
 // h3 or h4 of a damaged download font can be 0; a scale of 1 keeps the
 // divisions defined.
-int32_t Height3(const TextFace* face) { return face->Metrics.H3 > 0 ? face->Metrics.H3 : 1; }
-int32_t Width4(const TextFace* face) { return face->Metrics.H4 > 0 ? face->Metrics.H4 : 1; }
+int32_t HeightDivisor(const TextFace* face) { return face->Metrics.Height > 0 ? face->Metrics.Height : 1; }
+int32_t AverageWidthDivisor(const TextFace* face) {
+  return face->Metrics.AverageWidth > 0 ? face->Metrics.AverageWidth : 1;
+}
 
 bool IsProportional(const TextFace* face) { return face->Metrics.Pitch == 2; }
 
@@ -76,7 +72,7 @@ RunChar CharAt(const TextRun* run, const TextFace* face, uint32_t offset) {
   ch.Offset = offset;
   const uint8_t first = run->Text[offset];
   // A lead byte in the last position has no trail byte: it counts alone.
-  const bool wide = face->Metrics.CharSet == 128 && IsDoubleByteLead(first) && offset + 1 < RunLength(run);
+  const bool wide = face->Metrics.CharSet == SHIFTJIS_CHARSET && IsDoubleByteLead(first) && offset + 1 < RunLength(run);
   ch.Bytes = wide ? 2 : 1;
   ch.Code = wide ? (uint32_t)first * 256 + run->Text[offset + 1] : first;
   ch.Advance = run->Advances[offset] + (wide ? run->Advances[offset + 1] : 0);
@@ -100,59 +96,59 @@ bool FindCodeEntry(const FontManager* fm, const TextFace* face, uint32_t code, C
 
 // What one run is printed with.
 struct RunParams {
-  int R0;  // base rotation
+  int BaseRotation;  // tenths of a degree
   int Pitch;
   int Outline;
   int ColorRevolution;
   int Smoothing;
   int Bold;
-  int J;  // magnification across the width
-  int I;  // magnification of the height
-  int V;  // character width, dots
-  int U;  // character height, dots
+  int ExpandAcross;  // magnification of the width
+  int ExpandDown;    // magnification of the height
+  int CellWidth;     // dots
+  int CellHeight;    // dots
 };
 
 bool MakeRunParams(const TextRun* run, const TextFace* face, RunParams* p) {
   const uint16_t cls = face->Record.Class;
   *p = {};
   if (face->HasOptions) {
-    p->R0 = face->Options.Rotate * 10;
+    p->BaseRotation = face->Options.Rotate * 10;
     p->Pitch = face->Options.Pitch;
     p->Outline = face->Options.OutlineStyle;
     p->ColorRevolution = face->Options.ColorRevolution;
     p->Smoothing = face->Options.Smoothing;
     p->Bold = face->Options.Bold;
   } else {
-    p->R0 = run->GlyphRotation;
+    p->BaseRotation = run->GlyphRotation;
     p->Pitch = IsDownloadClass(cls) ? 1 : face->Metrics.Pitch;
   }
   switch (cls & 0xFF) {
     case kFaceBuiltin:
     case kFaceDownload: {
       if (face->HasOptions) {
-        p->J = face->Options.ExpandX;
-        p->I = face->Options.ExpandY;
+        p->ExpandAcross = face->Options.ExpandX;
+        p->ExpandDown = face->Options.ExpandY;
       } else {
-        p->J = ((int)run->CharWidth - 1) / Width4(face);
-        p->I = ((int)run->CharHeight - 1) / Height3(face);
+        p->ExpandAcross = ((int)run->CharWidth - 1) / AverageWidthDivisor(face);
+        p->ExpandDown = ((int)run->CharHeight - 1) / HeightDivisor(face);
       }
-      p->J = ClampInt(p->J, 1, kMaxMagnification);
-      p->I = ClampInt(p->I, 1, kMaxMagnification);
-      const int h3 = face->Metrics.H3;
-      const int h4 = face->Metrics.H4;
-      p->V = IsVerticalFace(face) ? h4 * p->I : h4 * p->J;
-      p->U = IsVerticalFace(face) ? h3 * p->J : h3 * p->I;
+      p->ExpandAcross = ClampToRange(p->ExpandAcross, 1, kMaxMagnification);
+      p->ExpandDown = ClampToRange(p->ExpandDown, 1, kMaxMagnification);
+      const int h3 = face->Metrics.Height;
+      const int h4 = face->Metrics.AverageWidth;
+      p->CellWidth = IsVerticalFace(face) ? h4 * p->ExpandDown : h4 * p->ExpandAcross;
+      p->CellHeight = IsVerticalFace(face) ? h3 * p->ExpandAcross : h3 * p->ExpandDown;
       return true;
     }
     case kFaceOutline:
-      p->V = face->HasOptions ? face->Options.SizeX : run->CharWidth;
-      p->U = face->HasOptions ? face->Options.SizeY : run->CharHeight;
-      p->V = ClampInt(p->V, 27, 550);
-      p->U = ClampInt(p->U, 50, 999);
+      p->CellWidth = face->HasOptions ? face->Options.SizeX : run->CharWidth;
+      p->CellHeight = face->HasOptions ? face->Options.SizeY : run->CharHeight;
+      p->CellWidth = ClampToRange(p->CellWidth, 27, 550);
+      p->CellHeight = ClampToRange(p->CellHeight, 50, 999);
       return true;
     case kFaceTrueType:
-      p->V = run->CharWidth;
-      p->U = run->CharHeight;
+      p->CellWidth = run->CharWidth;
+      p->CellHeight = run->CharHeight;
       return true;
     default:
       return false;
@@ -164,11 +160,11 @@ void SendHeader(PDEV* pdev, const TextFace* face, const RunParams& p) {
   switch (cls & 0xFF) {
     case kFaceBuiltin:
     case kFaceDownload:
-      SendEnlargement(pdev, p.J, p.I);
+      SendEnlargement(pdev, p.ExpandAcross, p.ExpandDown);
       SendProportionalPitch(pdev, p.Pitch);
       break;
     case kFaceOutline:
-      SendOutlineStyle(pdev, p.Pitch, p.V, p.U, p.Outline);
+      SendOutlineStyle(pdev, p.Pitch, p.CellWidth, p.CellHeight, p.Outline);
       break;
     default:
       break;
@@ -205,28 +201,30 @@ void SendSegment(PDEV* pdev, const FontManager* fm, const TextRun* run, const Te
   int32_t x = run->StartX;
   int32_t y = run->StartY;
   AdvancePosition(&x, &y, seg.StartAlong, run->Direction);
-  int rotation = p.R0;
+  int rotation = p.BaseRotation;
   if (IsDownloadClass(cls)) {
     rotation = run->Direction;
     if ((cls & kFaceDownloadVertical) != 0) {
       if (seg.First.Bytes == 2) {
         rotation += 900;
-        const int32_t width = CharacterAdvanceDots(fm, p.V, face, seg.First.Code);
+        const int32_t width = CharacterAdvanceDots(fm, p.CellWidth, face, seg.First.Code);
         AdvancePosition(&x, &y, -VerticalFormReference(run, face, width), run->Direction);
       } else {
-        AdvancePosition(&x, &y, -StoredFontAdvance(fm, face, seg.First.Code, p.V), run->Direction);
+        AdvancePosition(&x, &y, -StoredFontAdvance(fm, face, seg.First.Code, p.CellWidth), run->Direction);
       }
     }
   }
-  SendPosition(pdev, x, y, rotation, p.V, p.U, seg.Vertical, cls, seg.Last.Bytes == 2);
+  SendPosition(pdev, x, y, rotation, p.CellWidth, p.CellHeight, seg.Vertical ? Writing::Vertical : Writing::Horizontal,
+               cls, seg.Last.Bytes == 2 ? VerticalFormShift::ByCellHeight : VerticalFormShift::None);
   int spacing = seg.Count > 1 ? seg.PreviousSpacing : 0;
   if (IsDownloadClass(cls)) {
     spacing = 0;
   } else if (IsDeviceClass(cls)) {
-    spacing /= p.J;
+    spacing /= p.ExpandAcross;
   }
   SendPitch(pdev, spacing);
-  SendFontSelect(pdev, &face->Record, seg.Vertical, p.Smoothing, p.Bold, seg.Text, seg.Length, run, p.J, p.I);
+  SendFontSelect(pdev, &face->Record, seg.Vertical ? FaceCode::Vertical : FaceCode::Horizontal, p.Smoothing, p.Bold,
+                 seg.Text, seg.Length, run, p.ExpandAcross, p.ExpandDown);
 }
 
 void SendSegments(PDEV* pdev, const FontManager* fm, const TextRun* run, const TextFace* face, const RunParams& p) {
@@ -234,7 +232,7 @@ void SendSegments(PDEV* pdev, const FontManager* fm, const TextRun* run, const T
   const bool download = IsDownloadClass(cls);
   const bool turned = run->Direction != run->GlyphRotation;
   // About 4 KB: kept off the stack of a driver thread.
-  Segment* seg = new (std::nothrow) Segment;
+  std::unique_ptr<Segment> seg(new (std::nothrow) Segment);
   if (seg == nullptr) return;
   seg->Length = seg->Count = 0;
   int32_t along = 0;
@@ -242,7 +240,7 @@ void SendSegments(PDEV* pdev, const FontManager* fm, const TextRun* run, const T
     const RunChar ch = CharAt(run, face, i);
     const bool vertical =
         (run->VerticalName != 0 && face->Metrics.DoubleByte != 0 && ch.Bytes == 2) || HasVerticalForm(cls);
-    const int32_t printed = CharacterAdvanceDots(fm, p.V, face, ch.Code);
+    const int32_t printed = CharacterAdvanceDots(fm, p.CellWidth, face, ch.Code);
     const int32_t spacing = ch.Advance - printed;
     const bool last = i + ch.Bytes >= RunLength(run);
     if (seg->Count > 0 && vertical != seg->Vertical) {
@@ -279,16 +277,16 @@ void SendSegments(PDEV* pdev, const FontManager* fm, const TextRun* run, const T
     i += ch.Bytes;
   }
   if (seg->Count > 0) SendSegment(pdev, fm, run, face, p, *seg);
-  delete seg;
 }
 
 void SendOneCommand(PDEV* pdev, const FontManager* fm, const TextRun* run, const TextFace* face, const RunParams& p) {
   const uint16_t cls = face->Record.Class;
   const bool device = IsDeviceClass(cls);
   const bool verticalFace = IsVerticalFace(face);
-  const int32_t e = device ? 2 * (verticalFace ? p.I : p.J) : 0;
-  uint8_t* text = new (std::nothrow) uint8_t[kRunTextBytes];
-  if (text == nullptr) return;
+  const int32_t e = device ? 2 * (verticalFace ? p.ExpandDown : p.ExpandAcross) : 0;
+  std::unique_ptr<uint8_t[]> owner(new (std::nothrow) uint8_t[kRunTextBytes]);
+  if (owner == nullptr) return;
+  uint8_t* text = owner.get();
   uint32_t length = 0;
   int32_t total = 0;
   for (uint32_t i = 0; i < RunLength(run);) {
@@ -299,52 +297,54 @@ void SendOneCommand(PDEV* pdev, const FontManager* fm, const TextRun* run, const
       std::memset(text + length, ' ', ch.Bytes);
     }
     length += ch.Bytes;
-    const int32_t c = CharacterAdvanceDots(fm, p.V, face, ch.Code);
+    const int32_t c = CharacterAdvanceDots(fm, p.CellWidth, face, ch.Code);
     total += (verticalFace && ch.Bytes == 1) ? 2 * c + 2 * e : c + e;
     i += ch.Bytes;
   }
-  SendPosition(pdev, run->StartX, run->StartY, verticalFace ? p.R0 + 2700 : p.R0, p.V, p.U, verticalFace, cls, FALSE);
+  SendPosition(pdev, run->StartX, run->StartY, verticalFace ? p.BaseRotation + 2700 : p.BaseRotation, p.CellWidth,
+               p.CellHeight, verticalFace ? Writing::Vertical : Writing::Horizontal, cls, VerticalFormShift::None);
   SendPitch(pdev, device ? 2 : 0);
-  SendFontSelect(pdev, &face->Record, FALSE, p.Smoothing, p.Bold, text, length, run, p.J, p.I);
-  delete[] text;
+  SendFontSelect(pdev, &face->Record, FaceCode::Horizontal, p.Smoothing, p.Bold, text, length, run, p.ExpandAcross,
+                 p.ExpandDown);
+  owner.reset();
 
   if (p.ColorRevolution == 0) return;
-  const int s = verticalFace ? NormalizeAngle(p.R0 + 2700) : p.R0;
+  const int s = verticalFace ? NormalizeAngle(p.BaseRotation + 2700) : p.BaseRotation;
   int32_t x = run->StartX;
   int32_t y = run->StartY;
   if (verticalFace) {
     switch (s) {
       case 0:
-        y -= p.U;
+        y -= p.CellHeight;
         break;
       case 900:
-        x -= p.U;
+        x -= p.CellHeight;
         break;
       case 1800:
-        y += p.U;
+        y += p.CellHeight;
         break;
       case 2700:
-        x += p.U;
+        x += p.CellHeight;
         break;
       default:
         break;
     }
   }
-  SendPosition(pdev, x, y, s, p.V, p.U, FALSE, cls, FALSE);
-  if (p.Outline == 8 || p.Outline == 9) total += (p.U * 268 + 999) / 1000;
-  SendCharacterSpacing(pdev, total, p.U);
+  SendPosition(pdev, x, y, s, p.CellWidth, p.CellHeight, Writing::Horizontal, cls, VerticalFormShift::None);
+  if (p.Outline == 8 || p.Outline == 9) total += (p.CellHeight * 268 + 999) / 1000;
+  SendCharacterSpacing(pdev, total, p.CellHeight);
 }
 
 }  // namespace
 
-BOOL LoadTextFace(const FontManager* fm, uint16_t faceIndex, TextFace* out) {
+bool LoadTextFace(const FontManager* fm, uint16_t faceIndex, TextFace* out) {
   std::memset(out, 0, sizeof(*out));
   out->Index = faceIndex;
-  if (!GetFaceRecord(fm, &out->Record, faceIndex) || !GetFaceMetrics(fm, &out->Metrics, faceIndex)) return FALSE;
+  if (!GetFaceRecord(fm, &out->Record, faceIndex) || !GetFaceMetrics(fm, &out->Metrics, faceIndex)) return false;
   out->HasWidths = GetFaceWidths(fm, &out->Widths, faceIndex) != FALSE;
   out->HasOptions = (out->Record.Class & kFaceHasOptions) != 0 && GetFaceOptionRecord(fm, &out->Options, faceIndex);
   out->HasSerial = (out->Record.Class & kFaceHasSerial) != 0 && GetFaceSerialRecord(fm, &out->Serial, faceIndex);
-  return TRUE;
+  return true;
 }
 
 void EmitTextItems(PDEV* pdev) {
@@ -386,8 +386,9 @@ void EmitTextItems(PDEV* pdev) {
 void EmitDeviceFontText(PDEV* pdev, const TextRun* run) {
   const FontManager* fm = &pdev->Fonts;
   // The face records are 4 KB together: kept off the stack of a driver thread.
-  TextFace* face = new (std::nothrow) TextFace;
-  if (face == nullptr) return;
+  std::unique_ptr<TextFace> owner(new (std::nothrow) TextFace);
+  if (owner == nullptr) return;
+  TextFace* face = owner.get();
   RunParams p;
   if (LoadTextFace(fm, run->FaceIndex, face) && MakeRunParams(run, face, &p)) {
     SendHeader(pdev, face, p);
@@ -397,13 +398,13 @@ void EmitDeviceFontText(PDEV* pdev, const TextRun* run) {
       SendOneCommand(pdev, fm, run, face, p);
     }
   }
-  delete face;
 }
 
 void EmitCharacterRun(PDEV* pdev, const TextRun* run) {
   const FontManager* fm = &pdev->Fonts;
-  TextFace* face = new (std::nothrow) TextFace;
-  if (face == nullptr) return;
+  std::unique_ptr<TextFace> owner(new (std::nothrow) TextFace);
+  if (owner == nullptr) return;
+  TextFace* face = owner.get();
   if (LoadTextFace(fm, run->FaceIndex, face)) {
     char command[16];
     int length = FormatStringA(command, ESC "%.*s0002,", kMaxCodeChars, face->Record.HorizontalCode);
@@ -413,32 +414,32 @@ void EmitCharacterRun(PDEV* pdev, const TextRun* run) {
     int32_t y = run->StartY;
     for (uint32_t i = 0; i < RunLength(run);) {
       const RunChar ch = CharAt(run, face, i);
-      SendPosition(pdev, x, y, run->GlyphRotation, run->CharWidth, run->CharHeight, FALSE, face->Record.Class, FALSE);
-      Append(pdev, command, length);
+      SendPosition(pdev, x, y, run->GlyphRotation, run->CharWidth, run->CharHeight, Writing::Horizontal,
+                   face->Record.Class, VerticalFormShift::None);
+      AppendCommand(pdev, command, length);
       AdvancePosition(&x, &y, ch.Advance, run->Direction);
       i += ch.Bytes;
     }
   }
-  delete face;
 }
 
 void SendEnlargement(PDEV* pdev, int across, int height) {
   char command[16];
-  Append(pdev, command,
-         FormatStringA(command, ESC "L%02d%02d", ClampInt(across, 1, kMaxMagnification),
-                       ClampInt(height, 1, kMaxMagnification)));
+  AppendCommand(pdev, command,
+                FormatStringA(command, ESC "L%02d%02d", ClampToRange(across, 1, kMaxMagnification),
+                              ClampToRange(height, 1, kMaxMagnification)));
 }
 
-void SendProportionalPitch(PDEV* pdev, int pitch) { Append(pdev, pitch == 2 ? ESC "PS" : ESC "PR", 3); }
+void SendProportionalPitch(PDEV* pdev, int pitch) { AppendCommand(pdev, pitch == 2 ? ESC "PS" : ESC "PR", 3); }
 
-void SendProportionalOn(PDEV* pdev) { Append(pdev, ESC "PS", 3); }
+void SendProportionalOn(PDEV* pdev) { AppendCommand(pdev, ESC "PS", 3); }
 
 void SendOutlineStyle(PDEV* pdev, int pitch, int width, int height, int style) {
   if (style < 0 || style > 9) return;
   char command[32];
-  Append(pdev, command,
-         FormatStringA(command, ESC "$%c,%d,%d,%d", pitch == 2 ? 'A' : 'B', ClampInt(width * 999 / 550, 50, 999),
-                       ClampInt(height, 50, 999), style));
+  AppendCommand(pdev, command,
+                FormatStringA(command, ESC "$%c,%d,%d,%d", pitch == 2 ? 'A' : 'B',
+                              ClampToRange(width * 999 / 550, 50, 999), ClampToRange(height, 50, 999), style));
 }
 
 void SendSerialNumber(PDEV* pdev, const SerialNumberRecord* serial) {
@@ -447,14 +448,14 @@ void SendSerialNumber(PDEV* pdev, const SerialNumberRecord* serial) {
   if (magnitude < 1 || magnitude > 9999) return;
   if (serial->ActivateData < 1 || serial->ActivateData > 99 || serial->NegativeData > 99) return;
   char command[48];
-  Append(pdev, command,
-         FormatStringA(command, ESC "F%04d%c%04d,%02d,%02d,%1d", serial->PrintNum, step < 0 ? '-' : '+', magnitude,
-                       serial->ActivateData, serial->NegativeData, serial->Mode));
+  AppendCommand(pdev, command,
+                FormatStringA(command, ESC "F%04d%c%04d,%02d,%02d,%1d", serial->PrintNum, step < 0 ? '-' : '+',
+                              magnitude, serial->ActivateData, serial->NegativeData, serial->Mode));
 }
 
 void SendPitch(PDEV* pdev, int dots) {
   char command[16];
-  Append(pdev, command, FormatStringA(command, ESC "P%d", dots));
+  AppendCommand(pdev, command, FormatStringA(command, ESC "P%d", dots));
 }
 
 void SendRotationCode(PDEV* pdev, int rotation) {
@@ -472,27 +473,28 @@ void SendRotationCode(PDEV* pdev, int rotation) {
     default:
       break;
   }
-  const char command[3] = {'\x1b', '%', digit};
-  Append(pdev, command, 3);
+  const char command[3] = {ESC[0], '%', digit};
+  AppendCommand(pdev, command, 3);
 }
 
 void SendPositionCommands(PDEV* pdev, int32_t x, int32_t y) {
   char command[32];
-  Append(pdev, command, FormatStringA(command, ESC "H%d", (x < 0 ? 0 : x) + 1));
-  Append(pdev, command, FormatStringA(command, ESC "V%d", (y < 0 ? 0 : y) + 1));
+  AppendCommand(pdev, command, FormatStringA(command, ESC "H%d", (x < 0 ? 0 : x) + 1));
+  AppendCommand(pdev, command, FormatStringA(command, ESC "V%d", (y < 0 ? 0 : y) + 1));
 }
 
 void SendCharacterSpacing(PDEV* pdev, int width, int height) {
   char command[32];
-  Append(pdev, command, FormatStringA(command, ESC "(%d,%d", width, height));
+  AppendCommand(pdev, command, FormatStringA(command, ESC "(%d,%d", width, height));
 }
 
-void SendFontSelect(PDEV* pdev, const FaceRecord* face, BOOL verticalCode, int smoothing, int bold, const uint8_t* text,
+void SendFontSelect(PDEV* pdev, const FaceRecord* face, FaceCode faceCode, int smoothing, int bold, const uint8_t* text,
                     uint32_t length, const TextRun* run, int across, int height) {
   if (length > 2 * kRunTextBytes) return;
-  char* command = new (std::nothrow) char[kSelectBufferBytes];
-  if (command == nullptr) return;
-  const char* code = verticalCode ? face->VerticalCode : face->HorizontalCode;
+  std::unique_ptr<char[]> owner(new (std::nothrow) char[kSelectBufferBytes]);
+  if (owner == nullptr) return;
+  char* command = owner.get();
+  const char* code = faceCode == FaceCode::Vertical ? face->VerticalCode : face->HorizontalCode;
   char name[kMaxCodeChars + 1] = {};
   std::memcpy(name, code, kMaxCodeChars);
   int n = FormatStringA(command, ESC "%s", name);
@@ -514,12 +516,13 @@ void SendFontSelect(PDEV* pdev, const FaceRecord* face, BOOL verticalCode, int s
     n += FormatStringA(command + n, "%04d,", (int)length);
   }
   std::memcpy(command + n, text, length);
-  Append(pdev, command, n + (int)length);
-  delete[] command;
+  AppendCommand(pdev, command, n + (int)length);
 }
 
-void SendPosition(PDEV* pdev, int32_t x, int32_t y, int rotation, int w, int h, BOOL vertical, uint16_t faceClass,
-                  BOOL adjust) {
+void SendPosition(PDEV* pdev, int32_t x, int32_t y, int rotation, int cellWidth, int cellHeight, Writing writing,
+                  uint16_t faceClass, VerticalFormShift shift) {
+  const bool vertical = writing == Writing::Vertical;
+  const bool adjust = shift == VerticalFormShift::ByCellHeight;
   int r = NormalizeAngle(rotation);
   const bool verticalForm = (faceClass & kFaceDownload) != 0 && (faceClass & kFaceDownloadVertical) != 0;
   if (!verticalForm) {
@@ -527,16 +530,16 @@ void SendPosition(PDEV* pdev, int32_t x, int32_t y, int rotation, int w, int h, 
       r = NormalizeAngle(r + 900);
       switch (r) {
         case 0:
-          x -= h;
+          x -= cellHeight;
           break;
         case 900:
-          y += h;
+          y += cellHeight;
           break;
         case 1800:
-          x += h;
+          x += cellHeight;
           break;
         case 2700:
-          y -= h;
+          y -= cellHeight;
           break;
         default:
           break;
@@ -545,16 +548,16 @@ void SendPosition(PDEV* pdev, int32_t x, int32_t y, int rotation, int w, int h, 
   } else if (!vertical && adjust) {
     switch (r) {
       case 0:
-        x += h;
+        x += cellHeight;
         break;
       case 900:
-        y -= h;
+        y -= cellHeight;
         break;
       case 1800:
-        x -= h;
+        x -= cellHeight;
         break;
       case 2700:
-        y += h;
+        y += cellHeight;
         break;
       default:
         break;
@@ -568,8 +571,8 @@ void SendPosition(PDEV* pdev, int32_t x, int32_t y, int rotation, int w, int h, 
 }
 
 int32_t CharacterAdvanceDots(const FontManager* fm, int32_t scale, const TextFace* face, uint32_t code) {
-  const int32_t h4 = Width4(face);
-  const int32_t h5 = face->Metrics.H5;
+  const int32_t h4 = AverageWidthDivisor(face);
+  const int32_t h5 = face->Metrics.MaxWidth;
   if (code == kUnitSeparator) return ScaleUp(scale, h5, h4);
   const bool single = code < 256;
   if (IsProportional(face)) {
@@ -586,16 +589,16 @@ int32_t CharacterAdvanceDots(const FontManager* fm, int32_t scale, const TextFac
   return single ? scale : ScaleUp(scale, h5, h4);
 }
 
-BOOL IsCharacterAvailable(const FontManager* fm, const TextFace* face, const uint8_t* bytes, uint32_t count) {
-  if (count == 0) return FALSE;
+bool IsCharacterAvailable(const FontManager* fm, const TextFace* face, const uint8_t* bytes, uint32_t count) {
+  if (count == 0) return false;
   const uint32_t code = count == 2 ? (uint32_t)bytes[0] * 256 + bytes[1] : bytes[0];
-  if (code == kUnitSeparator) return FALSE;
-  if (count == 2 && face->Metrics.DoubleByte == 0) return FALSE;
+  if (code == kUnitSeparator) return false;
+  if (count == 2 && face->Metrics.DoubleByte == 0) return false;
   if (face->Record.CodeListOffset != 0 && face->Record.CodeCount > 0) {
     CodeListEntry entry;
     return FindCodeEntry(fm, face, code, &entry) ? TRUE : FALSE;
   }
-  return TRUE;
+  return true;
 }
 
 void AdvancePosition(int32_t* x, int32_t* y, int32_t distance, int direction) {
@@ -621,5 +624,5 @@ int32_t StoredFontAdvance(const FontManager* fm, const TextFace* face, uint32_t 
   if (!IsProportional(face)) return 0;
   CodeListEntry entry;
   if (!FindCodeEntry(fm, face, code, &entry)) return 0;
-  return (int32_t)((int64_t)entry.Advance * scale / Width4(face));
+  return (int32_t)((int64_t)entry.Advance * scale / AverageWidthDivisor(face));
 }

@@ -22,8 +22,8 @@ struct TextFace {
   bool HasSerial;
 };
 
-// FALSE when the face record or its metrics cannot be read.
-BOOL LoadTextFace(const FontManager* fm, uint16_t faceIndex, TextFace* out);
+// false when the face record or its metrics cannot be read.
+bool LoadTextFace(const FontManager* fm, uint16_t faceIndex, TextFace* out);
 
 // All runs of the store, in store order, each by its face's class.
 void EmitTextItems(PDEV* pdev);
@@ -50,15 +50,24 @@ void SendRotationCode(PDEV* pdev, int rotation);
 void SendPositionCommands(PDEV* pdev, int32_t x, int32_t y);
 // ESC "(": the reverse area's width and height.
 void SendCharacterSpacing(PDEV* pdev, int width, int height);
+// Which of a face's two command codes a font selection sends.
+enum class FaceCode { Horizontal, Vertical };
 // ESC, the face's command code, the code's suffix and the text, as one append.
-void SendFontSelect(PDEV* pdev, const FaceRecord* face, BOOL verticalCode, int smoothing, int bold, const uint8_t* text,
+void SendFontSelect(PDEV* pdev, const FaceRecord* face, FaceCode code, int smoothing, int bold, const uint8_t* text,
                     uint32_t length, const TextRun* run, int across, int height);
 
+// How SendPosition places text: written along its direction or turned for
+// vertical writing, and whether the point of a horizontally written character
+// in a vertical-form download face moves by the cell height (double-byte
+// characters do).
+enum class Writing { Horizontal, Vertical };
+enum class VerticalFormShift { None, ByCellHeight };
+
 // The rotation and position of a text or barcode at surface point (x, y):
-// vertical writing turns the rotation and moves the point by h; the page's
+// vertical writing turns the rotation and moves the point by cellHeight; the page's
 // rotation code is added; the point goes through ComputeImagePosition.
-void SendPosition(PDEV* pdev, int32_t x, int32_t y, int rotation, int w, int h, BOOL vertical, uint16_t faceClass,
-                  BOOL adjust);
+void SendPosition(PDEV* pdev, int32_t x, int32_t y, int rotation, int cellWidth, int cellHeight, Writing writing,
+                  uint16_t faceClass, VerticalFormShift shift);
 
 // ---- Character measures ----------------------------------------------------------------
 
@@ -66,7 +75,7 @@ void SendPosition(PDEV* pdev, int32_t x, int32_t y, int rotation, int w, int h, 
 // at width scale dots.
 int32_t CharacterAdvanceDots(const FontManager* fm, int32_t scale, const TextFace* face, uint32_t code);
 // Whether the face prints the character of bytes[0..count).
-BOOL IsCharacterAvailable(const FontManager* fm, const TextFace* face, const uint8_t* bytes, uint32_t count);
+bool IsCharacterAvailable(const FontManager* fm, const TextFace* face, const uint8_t* bytes, uint32_t count);
 // Moves (x, y) by distance along a writing direction.
 void AdvancePosition(int32_t* x, int32_t* y, int32_t distance, int direction);
 // A download font's stored advance of a character scaled to width scale (proportional fonts; else 0).

@@ -1,5 +1,6 @@
 // Text in the two printer-control faces: a command for the printer, or the
 // name of a file whose content goes to the printer as it stands.
+#include "graphics/output/append.h"
 #include "graphics/barcode/barcode.h"
 
 #include <cstring>
@@ -12,7 +13,7 @@ void EmitControlRun(PDEV* pdev, const TextRun* run) {
   if (face.Class & kFaceInline) {
     // The command takes its place among the page's text commands; no position goes with it.
     uint8_t command[1 + kRunTextBytes];
-    command[0] = 0x1B;
+    command[0] = ESC[0];
     std::memcpy(command + 1, run->Text, length);
     AppendOutput(pdev, command, length + 1);
   } else if (face.Class & kFaceFromFile) {

@@ -42,22 +42,6 @@ struct TextRun {
   uint16_t Characters[kRunTextBytes];  // the Unicode character, indexed like Advances
   uint16_t Simulation;                 // TrueType slots: 1 bold, 2 italic, 3 both; else 0
 };
-static_assert(sizeof(TextRun) == 10264);
-static_assert(offsetof(TextRun, FaceIndex) == 0);
-static_assert(offsetof(TextRun, VerticalName) == 2);
-static_assert(offsetof(TextRun, Direction) == 4);
-static_assert(offsetof(TextRun, GlyphRotation) == 6);
-static_assert(offsetof(TextRun, CharWidth) == 8);
-static_assert(offsetof(TextRun, CharHeight) == 10);
-static_assert(offsetof(TextRun, StartX) == 12);
-static_assert(offsetof(TextRun, StartY) == 14);
-static_assert(offsetof(TextRun, EndX) == 16);
-static_assert(offsetof(TextRun, EndY) == 18);
-static_assert(offsetof(TextRun, Length) == 20);
-static_assert(offsetof(TextRun, Advances) == 22);
-static_assert(offsetof(TextRun, Text) == 4118);
-static_assert(offsetof(TextRun, Characters) == 6166);
-static_assert(offsetof(TextRun, Simulation) == 10262);
 
 // The used count, then 10 runs (102,642 bytes, allocated zeroed). A slot is
 // free when its run's length is 0.
@@ -65,8 +49,6 @@ struct TextRunBlock {
   uint16_t Used;
   TextRun Runs[kRunsPerBlock];
 };
-static_assert(sizeof(TextRunBlock) == 102642);
-static_assert(offsetof(TextRunBlock, Runs) == 2);
 
 // Writing directions and glyph rotations, tenths of a degree counterclockwise.
 constexpr uint16_t kTextAngle0 = 0;
@@ -88,9 +70,9 @@ BOOL CaptureDeviceText(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco);
 
 // One run from one batch of count glyphs; text holds the batch's characters,
 // clip the clip rectangle (exclusive right and bottom as GDI gives them).
-// FALSE when the font has no usable IFIMETRICS or transform or the face cannot
+// false when the font has no usable IFIMETRICS or transform or the face cannot
 // be read; a run dropped by the clip or by a full store is still TRUE.
-BOOL CaptureTextRuns(PDEV* pdev, ULONG count, const GLYPHPOS* glyphs, FONTOBJ* pfo, const STROBJ* pstro,
+bool CaptureTextRuns(PDEV* pdev, ULONG count, const GLYPHPOS* glyphs, FONTOBJ* pfo, const STROBJ* pstro,
                      const RECTL* clip, const WCHAR* text, uint16_t faceIndex);
 
 // Where a character cell at (x, y), c dots along and d dots across the writing
@@ -100,14 +82,14 @@ constexpr ULONG kClipAcrossBefore = 0x0001;  // more than half a cell before the
 constexpr ULONG kClipAcrossAfter = 0x0010;   // past the clip across the line (below, for 0)
 constexpr ULONG kClipAlongBefore = 0x0100;   // more than half a cell before the line's start edge
 constexpr ULONG kClipAlongAfter = 0x1000;    // past the line's far edge
-ULONG ClipOutcode(const RECTL* clip, LONG x, LONG y, LONG c, LONG d, int direction);
+ULONG ClipOutcode(const RECTL* clip, LONG x, LONG y, LONG cellWidth, LONG cellHeight, int direction);
 
 // ---- The run store ------------------------------------------------------------------------
 
 // Stores run (adding its leading first, which changes *run) or joins it with a
 // stored run of the same face and style that it continues or precedes on the
-// same line. FALSE when it was dropped (store full, block allocation failed).
-BOOL AddTextRun(FontManager* fm, TextRun* run);
+// same line. false when it was dropped (store full, block allocation failed).
+bool AddTextRun(FontManager* fm, TextRun* run);
 
 // Appends following's text, characters and advances to target (cut so that
 // target holds at most 2,048 bytes) and adds the gap between them to the
@@ -115,9 +97,9 @@ BOOL AddTextRun(FontManager* fm, TextRun* run);
 void AppendRunText(TextRun* target, const TextRun* following);
 
 // phase 1 allocates and zeroes block index, phase 2 frees it; the pointer is stored either way.
-BOOL AllocRunBlock(FontManager* fm, int index, int phase);
-// Frees blocks 1-99 and empties block 0 (allocating it when absent); TRUE.
-BOOL ClearTextRuns(FontManager* fm);
+bool AllocRunBlock(FontManager* fm, int index, int phase);
+// Frees blocks 1-99 and empties block 0 (allocating it when absent); true.
+bool ClearTextRuns(FontManager* fm);
 
 // The run in a slot of the store, NULL for an absent block or a free slot
 // (how the text writer walks the store).

@@ -55,8 +55,8 @@ bool SameStyle(const TextRun& a, const TextRun& b) {
 // The face's leading is added to the cell once, above the glyphs as they are rotated.
 void AddLeading(const FontManager* fm, TextRun* run) {
   FaceMetrics metrics = {};
-  if (!GetFaceMetrics(fm, &metrics, run->FaceIndex) || metrics.H3 <= 0) return;
-  const int32_t g = ((int32_t)run->CharHeight * metrics.H1 + metrics.H3 - 1) / metrics.H3;
+  if (!GetFaceMetrics(fm, &metrics, run->FaceIndex) || metrics.Height <= 0) return;
+  const int32_t g = ((int32_t)run->CharHeight * metrics.Leading + metrics.Height - 1) / metrics.Height;
   run->CharHeight = (uint16_t)(run->CharHeight + g);
   switch (run->GlyphRotation) {
     case kTextAngle0:
@@ -163,8 +163,8 @@ void AppendRunText(TextRun* target, const TextRun* following) {
   target->EndY = (int16_t)y;
 }
 
-BOOL AddTextRun(FontManager* fm, TextRun* run) {
-  if (fm == nullptr || run == nullptr || run->Length == 0 || run->Length > kRunTextBytes) return FALSE;
+bool AddTextRun(FontManager* fm, TextRun* run) {
+  if (fm == nullptr || run == nullptr || run->Length == 0 || run->Length > kRunTextBytes) return false;
   AddLeading(fm, run);
   const uint16_t limit = (uint16_t)((run->CharWidth + 1) / 2 + run->CharHeight + 2);
 
@@ -196,29 +196,29 @@ BOOL AddTextRun(FontManager* fm, TextRun* run) {
         memset(current, 0, sizeof(TextRun));
         --fm->RunBlocks[stored.block]->Used;
       }
-      return TRUE;
+      return true;
     }
   }
-  if (stored.Found()) return TRUE;
+  if (stored.Found()) return true;
   return StoreRun(fm, run) ? TRUE : FALSE;
 }
 
-BOOL AllocRunBlock(FontManager* fm, int index, int phase) {
-  if (fm == nullptr || index < 0 || index >= kRunBlockCount) return FALSE;
+bool AllocRunBlock(FontManager* fm, int index, int phase) {
+  if (fm == nullptr || index < 0 || index >= kRunBlockCount) return false;
   TextRunBlock*& block = fm->RunBlocks[index];
   if (block != nullptr) GlobalFree(block);
   block = nullptr;
-  if (phase != 1) return TRUE;
+  if (phase != 1) return true;
   block = static_cast<TextRunBlock*>(GlobalAlloc(GPTR, sizeof(TextRunBlock)));
   return block != nullptr ? TRUE : FALSE;
 }
 
-BOOL ClearTextRuns(FontManager* fm) {
-  if (fm == nullptr) return FALSE;
+bool ClearTextRuns(FontManager* fm) {
+  if (fm == nullptr) return false;
   for (int i = 1; i < kRunBlockCount; ++i) AllocRunBlock(fm, i, 2);
   if (fm->RunBlocks[0] == nullptr) return AllocRunBlock(fm, 0, 1);
   memset(fm->RunBlocks[0], 0, sizeof(TextRunBlock));
-  return TRUE;
+  return true;
 }
 
 const TextRun* StoredTextRun(const FontManager* fm, int block, int slot) {

@@ -47,6 +47,18 @@ WCHAR FoldChar(WCHAR c);
 std::u16string FoldName(std::u16string_view name);
 bool NamesEqual(std::u16string_view a, std::u16string_view b);
 
+// ---- Trace -----------------------------------------------------------------
+
+// The host's trace channel: with QZHOST_TRACE set in the environment, a traced
+// export writes one line "qzhost: <function> <details>" through
+// OutputDebugStringW, which then goes to standard error.
+bool TraceEnabled();
+void TraceCall(const char* function, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// A string argument for a trace line, as UTF-8 ("(null)" for NULL); the char
+// form reads the ANSI code page.
+std::string TraceText(const WCHAR* text);
+std::string TraceText(const char* text);
+
 // ---- Handles ---------------------------------------------------------------
 
 // A kernel object behind a HANDLE. The object is destroyed when its last
@@ -81,3 +93,9 @@ bool RemoveHandle(HANDLE handle);
 DWORD ErrorFromErrno(int error);
 
 }  // namespace qzhost
+
+// Traces the calling export with printf-style details, when tracing is on.
+#define QZHOST_TRACE(...)                                                     \
+  do {                                                                        \
+    if (::qzhost::TraceEnabled()) ::qzhost::TraceCall(__func__, __VA_ARGS__); \
+  } while (0)

@@ -8,6 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -21,6 +25,31 @@ ULONGLONG MonotonicMilliseconds() {
 }
 
 }  // namespace
+
+namespace qzhost {
+
+bool TraceEnabled() {
+  const char* value = getenv("QZHOST_TRACE");
+  return value != nullptr && value[0] != 0;
+}
+
+void TraceCall(const char* function, const char* format, ...) {
+  char details[1024];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(details, sizeof details, format, args);
+  va_end(args);
+  const std::string line = std::string("qzhost: ") + function + " " + details + "\n";
+  OutputDebugStringW(Utf8ToUtf16(line).c_str());
+}
+
+std::string TraceText(const WCHAR* text) { return text != nullptr ? "\"" + Utf16ToUtf8(text) + "\"" : "(null)"; }
+
+std::string TraceText(const char* text) {
+  return text != nullptr ? "\"" + Utf16ToUtf8(AnsiToWide(text)) + "\"" : "(null)";
+}
+
+}  // namespace qzhost
 
 extern "C" {
 
@@ -51,10 +80,19 @@ QZHOST_API DWORD WINAPI GetCurrentProcessId(void) { return (DWORD)getpid(); }
 
 QZHOST_API DWORD WINAPI GetCurrentThreadId(void) { return (DWORD)syscall(SYS_gettid); }
 
-// Without a debugger attached Windows drops the text, and so does the host.
-QZHOST_API void WINAPI OutputDebugStringW(LPCWSTR lpOutputString) {}
+// Without a debugger attached Windows drops the text; the host drops it too
+// unless QZHOST_TRACE is set, and then standard error stands for the debugger.
+QZHOST_API void WINAPI OutputDebugStringW(LPCWSTR lpOutputString) {
+  if (lpOutputString == nullptr || !qzhost::TraceEnabled()) return;
+  const std::string text = qzhost::Utf16ToUtf8(lpOutputString);
+  fwrite(text.data(), 1, text.size(), stderr);
+  fflush(stderr);
+}
 
-QZHOST_API void WINAPI OutputDebugStringA(LPCSTR lpOutputString) {}
+QZHOST_API void WINAPI OutputDebugStringA(LPCSTR lpOutputString) {
+  if (lpOutputString == nullptr) return;
+  OutputDebugStringW(qzhost::AnsiToWide(lpOutputString).c_str());
+}
 
 QZHOST_API int WINAPI lstrlenW(LPCWSTR lpString) {
   if (lpString == nullptr) return 0;

@@ -430,6 +430,7 @@ extern "C" {
 QZHOST_API LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
                                           REGSAM samDesired, const LPSECURITY_ATTRIBUTES lpSecurityAttributes,
                                           PHKEY phkResult, LPDWORD lpdwDisposition) {
+  QZHOST_TRACE("%p %s", (void*)hKey, TraceText(lpSubKey).c_str());
   return Guarded([&] {
     std::u16string sub = WideArg(lpSubKey);
     return CreateKey(hKey, lpSubKey ? &sub : nullptr, dwOptions, samDesired, phkResult, lpdwDisposition);
@@ -439,6 +440,7 @@ QZHOST_API LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Res
 QZHOST_API LSTATUS WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lpClass, DWORD dwOptions,
                                           REGSAM samDesired, const LPSECURITY_ATTRIBUTES lpSecurityAttributes,
                                           PHKEY phkResult, LPDWORD lpdwDisposition) {
+  QZHOST_TRACE("%p %s", (void*)hKey, TraceText(lpSubKey).c_str());
   return Guarded([&] {
     std::u16string sub = AnsiArg(lpSubKey);
     return CreateKey(hKey, lpSubKey ? &sub : nullptr, dwOptions, samDesired, phkResult, lpdwDisposition);
@@ -447,6 +449,7 @@ QZHOST_API LSTATUS WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Rese
 
 QZHOST_API LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired,
                                         PHKEY phkResult) {
+  QZHOST_TRACE("%p %s", (void*)hKey, TraceText(lpSubKey).c_str());
   return Guarded([&] {
     std::u16string sub = WideArg(lpSubKey);
     return OpenKey(hKey, lpSubKey ? &sub : nullptr, samDesired, phkResult);
@@ -455,6 +458,7 @@ QZHOST_API LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOpt
 
 QZHOST_API LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired,
                                         PHKEY phkResult) {
+  QZHOST_TRACE("%p %s", (void*)hKey, TraceText(lpSubKey).c_str());
   return Guarded([&] {
     std::u16string sub = AnsiArg(lpSubKey);
     return OpenKey(hKey, lpSubKey ? &sub : nullptr, samDesired, phkResult);
@@ -463,16 +467,20 @@ QZHOST_API LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOpti
 
 QZHOST_API LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
                                            LPBYTE lpData, LPDWORD lpcbData) {
+  QZHOST_TRACE("%p %s", (void*)hKey, TraceText(lpValueName).c_str());
   return Guarded([&] { return QueryValue(hKey, WideArg(lpValueName), lpReserved, lpType, lpData, lpcbData, false); });
 }
 
 QZHOST_API LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
                                            LPBYTE lpData, LPDWORD lpcbData) {
+  QZHOST_TRACE("%p %s", (void*)hKey, TraceText(lpValueName).c_str());
   return Guarded([&] { return QueryValue(hKey, AnsiArg(lpValueName), lpReserved, lpType, lpData, lpcbData, true); });
 }
 
 QZHOST_API LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType,
                                          const BYTE* lpData, DWORD cbData) {
+  QZHOST_TRACE("%p %s type %lu, %lu bytes", (void*)hKey, TraceText(lpValueName).c_str(), (unsigned long)dwType,
+               (unsigned long)cbData);
   return Guarded([&]() -> LSTATUS {
     if (lpData == nullptr && cbData != 0) return ERROR_NOACCESS;
     std::vector<BYTE> data;
@@ -483,6 +491,8 @@ QZHOST_API LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD R
 
 QZHOST_API LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType,
                                          const BYTE* lpData, DWORD cbData) {
+  QZHOST_TRACE("%p %s type %lu, %lu bytes", (void*)hKey, TraceText(lpValueName).c_str(), (unsigned long)dwType,
+               (unsigned long)cbData);
   return Guarded([&]() -> LSTATUS {
     if (lpData == nullptr && cbData != 0) return ERROR_NOACCESS;
     return SetValue(hKey, AnsiArg(lpValueName), dwType, WideData(dwType, lpData, cbData));
@@ -490,14 +500,17 @@ QZHOST_API LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Re
 }
 
 QZHOST_API LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
+  QZHOST_TRACE("%p %s", (void*)hKey, TraceText(lpValueName).c_str());
   return Guarded([&] { return DeleteValue(hKey, WideArg(lpValueName)); });
 }
 
 QZHOST_API LSTATUS WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
+  QZHOST_TRACE("%p %s", (void*)hKey, TraceText(lpValueName).c_str());
   return Guarded([&] { return DeleteValue(hKey, AnsiArg(lpValueName)); });
 }
 
 QZHOST_API LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
+  QZHOST_TRACE("%p %s", (void*)hKey, TraceText(lpSubKey).c_str());
   return Guarded([&]() -> LSTATUS {
     if (lpSubKey == nullptr) return ERROR_INVALID_PARAMETER;
     return DeleteKey(hKey, WideArg(lpSubKey), false);
@@ -505,6 +518,7 @@ QZHOST_API LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
 }
 
 QZHOST_API LSTATUS WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
+  QZHOST_TRACE("%p %s", (void*)hKey, TraceText(lpSubKey).c_str());
   return Guarded([&]() -> LSTATUS {
     if (lpSubKey == nullptr) return ERROR_INVALID_PARAMETER;
     return DeleteKey(hKey, AnsiArg(lpSubKey), false);
@@ -512,6 +526,7 @@ QZHOST_API LSTATUS WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
 }
 
 QZHOST_API LSTATUS WINAPI RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) {
+  QZHOST_TRACE("%p %s", (void*)hKey, TraceText(lpSubKey).c_str());
   return Guarded([&]() -> LSTATUS {
     if (lpSubKey != nullptr) return DeleteKey(hKey, WideArg(lpSubKey), true);
     // Without a subkey the key stays and loses its values and subkeys.
@@ -533,24 +548,28 @@ QZHOST_API LSTATUS WINAPI RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) {
 
 QZHOST_API LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
                                         LPWSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
+  QZHOST_TRACE("%p %lu", (void*)hKey, (unsigned long)dwIndex);
   return Guarded(
       [&] { return EnumKey(hKey, dwIndex, lpName, lpcchName, lpReserved, lpClass, lpcchClass, lpftLastWriteTime); });
 }
 
 QZHOST_API LSTATUS WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
                                         LPSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
+  QZHOST_TRACE("%p %lu", (void*)hKey, (unsigned long)dwIndex);
   return Guarded(
       [&] { return EnumKey(hKey, dwIndex, lpName, lpcchName, lpReserved, lpClass, lpcchClass, lpftLastWriteTime); });
 }
 
 QZHOST_API LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
                                         LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+  QZHOST_TRACE("%p %lu", (void*)hKey, (unsigned long)dwIndex);
   return Guarded(
       [&] { return EnumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpReserved, lpType, lpData, lpcbData); });
 }
 
 QZHOST_API LSTATUS WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName,
                                         LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+  QZHOST_TRACE("%p %lu", (void*)hKey, (unsigned long)dwIndex);
   return Guarded(
       [&] { return EnumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpReserved, lpType, lpData, lpcbData); });
 }
@@ -559,6 +578,7 @@ QZHOST_API LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lp
                                            LPDWORD lpcSubKeys, LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen,
                                            LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
                                            LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime) {
+  QZHOST_TRACE("%p", (void*)hKey);
   return Guarded([&]() -> LSTATUS {
     if (lpReserved != nullptr || (lpClass != nullptr && lpcchClass == nullptr)) return ERROR_INVALID_PARAMETER;
     Resolved r = Resolve(hKey, KEY_QUERY_VALUE);
@@ -584,6 +604,7 @@ QZHOST_API LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lp
 }
 
 QZHOST_API LSTATUS WINAPI RegCloseKey(HKEY hKey) {
+  QZHOST_TRACE("%p", (void*)hKey);
   if (hKey == HKEY_LOCAL_MACHINE || hKey == HKEY_CURRENT_USER || hKey == HKEY_USERS || hKey == HKEY_CURRENT_CONFIG ||
       hKey == HKEY_CLASSES_ROOT) {
     return ERROR_SUCCESS;
@@ -593,6 +614,7 @@ QZHOST_API LSTATUS WINAPI RegCloseKey(HKEY hKey) {
 }
 
 QZHOST_API LSTATUS WINAPI RegFlushKey(HKEY hKey) {
+  QZHOST_TRACE("%p", (void*)hKey);
   return Guarded([&]() -> LSTATUS {
     Resolved r = Resolve(hKey, 0);
     if (r.status != ERROR_SUCCESS) return r.status;

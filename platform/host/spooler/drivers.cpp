@@ -272,6 +272,7 @@ QZHOST_API BOOL WINAPI AddPrinterDriverExW(LPWSTR pName, DWORD Level, LPBYTE pDr
 
 QZHOST_API BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
                                          DWORD cbBuf, LPDWORD pcbNeeded) {
+  QZHOST_TRACE("%p level %lu, %lu bytes", hPrinter, (unsigned long)Level, (unsigned long)cbBuf);
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     PrinterHandle* h = FindHandle(hPrinter);
     if (h == nullptr) return Fail(ERROR_INVALID_HANDLE);
@@ -294,6 +295,8 @@ QZHOST_API BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, D
 
 QZHOST_API BOOL WINAPI GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level,
                                                   LPBYTE pDriverDirectory, DWORD cbBuf, LPDWORD pcbNeeded) {
+  QZHOST_TRACE("%s level %lu, %lu bytes", qzhost::TraceText(pEnvironment).c_str(), (unsigned long)Level,
+               (unsigned long)cbBuf);
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     // Only the local server is simulated.
     if (pName != nullptr && *pName != 0) return Fail(ERROR_INVALID_NAME);

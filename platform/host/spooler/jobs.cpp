@@ -70,6 +70,7 @@ using namespace qzspool;
 extern "C" {
 
 QZHOST_API DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
+  QZHOST_TRACE("%p level %lu", hPrinter, (unsigned long)Level);
   return Guarded<DWORD>(0, [&]() -> DWORD {
     PrinterHandle* h = FindHandle(hPrinter);
     if (h == nullptr) return Fail(ERROR_INVALID_HANDLE);
@@ -111,6 +112,7 @@ QZHOST_API DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pD
 }
 
 QZHOST_API BOOL WINAPI StartPagePrinter(HANDLE hPrinter) {
+  QZHOST_TRACE("%p", hPrinter);
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     JobData job;
     PrinterHandle* h = HandleWithJob(hPrinter, &job);
@@ -122,6 +124,7 @@ QZHOST_API BOOL WINAPI StartPagePrinter(HANDLE hPrinter) {
 }
 
 QZHOST_API BOOL WINAPI EndPagePrinter(HANDLE hPrinter) {
+  QZHOST_TRACE("%p", hPrinter);
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     JobData job;
     PrinterHandle* h = HandleWithJob(hPrinter, &job);
@@ -132,6 +135,7 @@ QZHOST_API BOOL WINAPI EndPagePrinter(HANDLE hPrinter) {
 }
 
 QZHOST_API BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
+  QZHOST_TRACE("%p %lu bytes", hPrinter, (unsigned long)cbBuf);
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     if (pcWritten == nullptr) {
       if (FindHandle(hPrinter) == nullptr) return Fail(ERROR_INVALID_HANDLE);
@@ -157,14 +161,17 @@ QZHOST_API BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, L
 }
 
 QZHOST_API BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
+  QZHOST_TRACE("%p", hPrinter);
   return Guarded<BOOL>(FALSE, [&]() -> BOOL { return FinishJob(hPrinter, JOB_STATUS_PRINTED); });
 }
 
 QZHOST_API BOOL WINAPI AbortPrinter(HANDLE hPrinter) {
+  QZHOST_TRACE("%p", hPrinter);
   return Guarded<BOOL>(FALSE, [&]() -> BOOL { return FinishJob(hPrinter, JOB_STATUS_DELETED); });
 }
 
 QZHOST_API BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded) {
+  QZHOST_TRACE("%p job %lu level %lu", hPrinter, (unsigned long)JobId, (unsigned long)Level);
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     PrinterHandle* h = FindHandle(hPrinter);
     if (h == nullptr) return Fail(ERROR_INVALID_HANDLE);

@@ -41,6 +41,7 @@ QZHOST_API DWORD WINAPI GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPDW
 
 QZHOST_API DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType,
                                           LPBYTE pData, DWORD nSize, LPDWORD pcbNeeded) {
+  QZHOST_TRACE("%p %s", hPrinter, qzhost::TraceText(pValueName).c_str());
   return GuardedStatus([&]() -> DWORD {
     PrinterHandle* h = FindHandle(hPrinter);
     if (h == nullptr) return ERROR_INVALID_HANDLE;
@@ -71,6 +72,8 @@ QZHOST_API DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPC
 }
 
 QZHOST_API DWORD WINAPI SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pData, DWORD cbData) {
+  QZHOST_TRACE("%p %s type %lu, %lu bytes", hPrinter, qzhost::TraceText(pValueName).c_str(), (unsigned long)Type,
+               (unsigned long)cbData);
   return GuardedStatus([&]() -> DWORD {
     PrinterHandle* h = FindHandle(hPrinter);
     if (h == nullptr) return ERROR_INVALID_HANDLE;

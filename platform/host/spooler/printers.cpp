@@ -239,6 +239,7 @@ QZHOST_API void QzHostSetPrinterAdministrator(BOOL isAdministrator) {
 }
 
 QZHOST_API BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault) {
+  QZHOST_TRACE("%s", qzhost::TraceText(pPrinterName).c_str());
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     if (phPrinter == nullptr) return Fail(ERROR_INVALID_PARAMETER);
     *phPrinter = nullptr;
@@ -263,6 +264,7 @@ QZHOST_API BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPP
 }
 
 QZHOST_API BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
+  QZHOST_TRACE("%p", hPrinter);
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     PrinterHandle* h = FindHandle(hPrinter);
     if (h == nullptr) return Fail(ERROR_INVALID_HANDLE);
@@ -274,6 +276,7 @@ QZHOST_API BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
 }
 
 QZHOST_API BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
+  QZHOST_TRACE("%p level %lu", hPrinter, (unsigned long)Level);
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     PrinterHandle* h = FindHandle(hPrinter);
     if (h == nullptr) return Fail(ERROR_INVALID_HANDLE);

@@ -320,10 +320,12 @@ const BuilderCase kCases[] = {
 class BuilderTest : public ::testing::TestWithParam<BuilderCase> {
  protected:
   void SetUp() override {
-    pdev_.reset(new PDEV());
+    DriverSettings settings{};
+    pdev_.reset(CreatePdev(settings, nullptr, nullptr, WSTR(""), PdevExtent::BlockOnly));
+    ASSERT_NE(pdev_, nullptr);
     pdev_->Fonts.HeadDensity = 305;
   }
-  std::unique_ptr<PDEV> pdev_;
+  PdevPtr pdev_;
 };
 
 TEST_P(BuilderTest, PrefixSpecAndMaximum) {
@@ -352,7 +354,9 @@ std::string CaseName(const ::testing::TestParamInfo<BuilderCase>& info) {
 INSTANTIATE_TEST_SUITE_P(Kinds, BuilderTest, ::testing::ValuesIn(kCases), CaseName);
 
 TEST(BuilderKindTest, UnknownKindLeavesTheBlockEmpty) {
-  std::unique_ptr<PDEV> pdev(new PDEV());
+  DriverSettings settings{};
+  PdevPtr pdev(CreatePdev(settings, nullptr, nullptr, WSTR(""), PdevExtent::BlockOnly));
+  ASSERT_NE(pdev, nullptr);
   for (uint16_t id : {0, 150, 2400, 2600, 2800, 65535}) {
     BarcodeKindBlock kind;
     std::memset(&kind, 0, sizeof kind);

@@ -57,13 +57,13 @@ TEST_F(FontTest, BuiltinFacesCarryCodesMetricsAndWidths) {
 
   FaceMetrics metrics;
   ASSERT_TRUE(GetFaceMetrics(fm(), &metrics, 14));
-  EXPECT_EQ(metrics.H3, 16);
+  EXPECT_EQ(metrics.Height, 16);
   EXPECT_EQ(metrics.DoubleByte, 1);
   // At 305 dpi no OCR row applies: the default row.
   ASSERT_TRUE(GetFaceMetrics(fm(), &metrics, 12));
   EXPECT_EQ(metrics.FaceId, 0);
   EXPECT_EQ(metrics.CharSet, 128);
-  EXPECT_EQ(metrics.H2, 33);
+  EXPECT_EQ(metrics.Ascent, 33);
 
   WidthTable widths;
   const uint16_t space[6] = {135, 3, 9, 12, 24, 24};
@@ -110,8 +110,8 @@ TEST_F(FontTest, OcrMetricsFollowTheHeadDensity) {
     ASSERT_TRUE(GetFaceMetrics(fm(), &a, kOcrA));
     ASSERT_TRUE(GetFaceMetrics(fm(), &b, kOcrB));
     EXPECT_EQ(a.FaceId, c.ocrAId);
-    EXPECT_EQ(a.H2, c.ocrAAscent);
-    EXPECT_EQ(b.H2, c.ocrBAscent);
+    EXPECT_EQ(a.Ascent, c.ocrAAscent);
+    EXPECT_EQ(b.Ascent, c.ocrBAscent);
     EXPECT_EQ(a.CharSet, c.charset);
     EXPECT_EQ(a.LastChar, c.charset == 0 ? 0x5C : 0xFF);
     EXPECT_EQ(CountFaces(fm()), c.items);
@@ -296,10 +296,10 @@ StoredFontRecord DownloadRecord(const char* code, const char* name, uint32_t cod
   r.Family = 0x20;
   r.CharSet = 128;
   r.Weight = 400;
-  r.Word82 = 20;  // h2
-  r.Word54 = 24;  // h3
-  r.Word80 = 12;  // h4
-  r.Word52 = 24;  // h5
+  r.Ascent = 20;        // h2
+  r.Height = 24;        // h3
+  r.AverageWidth = 12;  // h4
+  r.MaxWidth = 24;      // h5
   r.FirstChar = 0x20;
   r.LastChar = 0xDF;
   return r;
@@ -330,10 +330,10 @@ TEST_F(FontTest, DownloadFontsWithTheirCodes) {
   FaceMetrics metrics;
   ASSERT_TRUE(GetFaceMetrics(fm(), &metrics, 19));
   EXPECT_EQ(metrics.Pitch, 2);
-  EXPECT_EQ(metrics.H2, 20);
-  EXPECT_EQ(metrics.H3, 24);
-  EXPECT_EQ(metrics.H4, 12);
-  EXPECT_EQ(metrics.H5, 24);
+  EXPECT_EQ(metrics.Ascent, 20);
+  EXPECT_EQ(metrics.Height, 24);
+  EXPECT_EQ(metrics.AverageWidth, 12);
+  EXPECT_EQ(metrics.MaxWidth, 24);
   EXPECT_EQ(metrics.DoubleByte, 1);
   CodeListEntry code;
   ASSERT_TRUE(GetFaceCodePointer(fm(), &code, 19, 1));
@@ -368,7 +368,7 @@ TEST_F(FontTest, DamagedDownloadFontsAreLeftOut) {
   StoreDownloadFont(1, DownloadRecord("A1", "Short codes", 2), {{u'A', 30, 28}});
   // 2: no height to scale by.
   StoredFontRecord flat = DownloadRecord("A2", "Flat", 1);
-  flat.Word54 = 0;
+  flat.Height = 0;
   StoreDownloadFont(2, flat, {{u'A', 30, 28}});
   // 3: a record cut short.
   StoredFontRecord cut = DownloadRecord("A3", "Cut", 0);

@@ -63,15 +63,14 @@ class FontTest : public HostTest {
     std::u16string name = kFontPrinter;
     PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
     ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, &defaults));
-    pdev_.reset(new PDEV());
-    WideCopy(pdev_->PrinterName, 260, kFontPrinter);
-    pdev_->hPrinter = printer_;
-    settings_.DevMode.Orient = 1;
+    settings_.DevMode.Orient = DMORIENT_PORTRAIT;
     settings_.Printer.HeadDensity = 305;
+    pdev_.reset(CreatePdev(settings_, printer_, nullptr, kFontPrinter, PdevExtent::BlockOnly));
+    ASSERT_NE(pdev_, nullptr);
   }
 
   void TearDown() override {
-    DisableDeviceFonts(fm());
+    if (pdev_ != nullptr) DisableDeviceFonts(fm());
     if (printer_ != nullptr) ClosePrinter(printer_);
     HostTest::TearDown();
   }
@@ -136,6 +135,6 @@ class FontTest : public HostTest {
   }
 
   HANDLE printer_ = nullptr;
-  std::unique_ptr<PDEV> pdev_;
+  PdevPtr pdev_;
   DriverSettings settings_ = {};
 };

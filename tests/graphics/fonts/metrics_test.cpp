@@ -171,10 +171,10 @@ TEST_F(FontTest, ItemWidthsAndGlyphWidths) {
   logo.Family = 0x20;
   logo.CharSet = 0;
   logo.Weight = 400;
-  logo.Word82 = 20;
-  logo.Word54 = 24;
-  logo.Word80 = 12;
-  logo.Word52 = 24;
+  logo.Ascent = 20;
+  logo.Height = 24;
+  logo.AverageWidth = 12;
+  logo.MaxWidth = 24;
   logo.FirstChar = 'A';
   logo.LastChar = 'B';
   StoreDownloadFont(1, logo, {{u'A', 30, 6}, {u'B', 30, 24}});

@@ -3,6 +3,7 @@
 #include "graphics/output/packets.h"
 #include "graphics/device/surface.h"
 #include "common/printer_setup.h"
+#include "tests/graphics/stage_pdev.h"
 #include "platform/host_spooler.h"
 #include "platform/kernel.h"
 #include "platform/registry.h"
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 const WCHAR OutputTest::kPrinterName[] = WSTR("QZ Label Printer");
 
@@ -26,12 +28,8 @@ void OutputTest::SetUp() {
 }
 
 void OutputTest::TearDown() {
-  if (pdev_ != nullptr) {
-    FreeWorkBuffers(pdev_);
-    FreeExtraBuffers(pdev_);
-    GlobalFree(pdev_);
-    pdev_ = nullptr;
-  }
+  FreeStagePdev(pdev_);
+  pdev_ = nullptr;
   if (printer_ != nullptr) {
     EndDocPrinter(printer_);
     ClosePrinter(printer_);
@@ -58,28 +56,9 @@ void OutputTest::StartJob(DWORD failAt) {
 }
 
 void OutputTest::MakePdev(const std::function<void(DriverSettings&)>& edit) {
-  pdev_ = static_cast<PDEV*>(GlobalAlloc(GPTR, sizeof(PDEV)));
+  pdev_ = MakeStagePdev(printer_, kPrinterName, edit);
   ASSERT_NE(pdev_, nullptr);
-  DriverSettings* settings = &pdev_->Settings;
-  SetDefaultSettings(settings, printer_, kPrinterName);
-  settings->DevMode.Signature = kDevModeSignature;
-  if (edit) edit(*settings);
-  pdev_->Signature = kPdevSignature;
-  pdev_->Size = sizeof(PDEV);
-  pdev_->TrailingSignature = kPdevSignature;
-  pdev_->SettingsPtr = settings;
-  ASSERT_TRUE(InitJobSettings(pdev_, settings));
-  WideCopy(pdev_->PrinterName, 260, kPrinterName);
-  WideCopy(pdev_->DocumentName, 260, WSTR("Shipping label"));
-  pdev_->hPrinter = printer_;
-  pdev_->XDpi = pdev_->Job.XResolution;
-  pdev_->YDpi = pdev_->Job.YResolution;
-  pdev_->CopyCount = (int32_t)pdev_->Job.CopyCount;
-  ComputePaperRects(pdev_);
-  InitBandConfig(pdev_);
-  ASSERT_TRUE(UpdatePaperState(pdev_, settings, kPhaseEnablePdev));
-  ASSERT_TRUE(AllocateWorkBuffers(pdev_));
-  ASSERT_TRUE(AllocateExtraBuffers(pdev_));
+  WideCopy(pdev_->DocumentName, std::size(pdev_->DocumentName), WSTR("Shipping label"));
   ASSERT_EQ(pdev_->OutputCapacity, 61440u);
   ASSERT_EQ(pdev_->PacketType, 'P');
 }
@@ -87,12 +66,11 @@ void OutputTest::MakePdev(const std::function<void(DriverSettings&)>& edit) {
 void OutputTest::MakeBitmap(int width, int height) {
   const int stride = (width + 31) / 32 * 4;
   bits_.assign((size_t)stride * (size_t)height, 0xFF);
-  pdev_->Bitmap.ColorMode = 0;
+  pdev_->Bitmap.ColorMode = kColorMode1Bpp;
   pdev_->Bitmap.Bits = bits_.data();
   pdev_->Bitmap.Width = width;
   pdev_->Bitmap.Height = height;
   pdev_->Bitmap.BytesPerRow = stride;
-  pdev_->Bitmap.Height2 = height;
 }
 
 void OutputTest::SetDot(int x, int y) {

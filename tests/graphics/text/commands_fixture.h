@@ -18,6 +18,7 @@
 #include "platform/spool.h"
 #include "platform/wide.h"
 #include "settings/devmode.h"
+#include "tests/graphics/stage_pdev.h"
 
 #include <cstring>
 #include <functional>
@@ -70,9 +71,7 @@ class TextCmdTest : public HostTest {
   void TearDown() override {
     if (pdev_ != nullptr) {
       FreeFontDirectory(&pdev_->Fonts);
-      FreeWorkBuffers(pdev_);
-      FreeExtraBuffers(pdev_);
-      GlobalFree(pdev_);
+      FreeStagePdev(pdev_);
     }
     if (printer_ != nullptr) ClosePrinter(printer_);
     HostTest::TearDown();
@@ -103,27 +102,9 @@ class TextCmdTest : public HostTest {
   // The PDEV as DrvEnablePDEV leaves it for text: settings, paper state, the
   // command buffer and the font directory with an empty run store.
   void MakePdev(const std::function<void(DriverSettings&)>& edit = {}) {
-    pdev_ = static_cast<PDEV*>(GlobalAlloc(GPTR, sizeof(PDEV)));
+    pdev_ = MakeStagePdev(printer_, kTextPrinter, edit);
     ASSERT_NE(pdev_, nullptr);
-    DriverSettings* settings = &pdev_->Settings;
-    SetDefaultSettings(settings, printer_, kTextPrinter);
-    settings->DevMode.Signature = kDevModeSignature;
-    if (edit) edit(*settings);
-    pdev_->Signature = kPdevSignature;
-    pdev_->Size = sizeof(PDEV);
-    pdev_->TrailingSignature = kPdevSignature;
-    pdev_->SettingsPtr = settings;
-    ASSERT_TRUE(InitJobSettings(pdev_, settings));
-    WideCopy(pdev_->PrinterName, 260, kTextPrinter);
-    pdev_->hPrinter = printer_;
-    pdev_->XDpi = pdev_->Job.XResolution;
-    pdev_->YDpi = pdev_->Job.YResolution;
-    ComputePaperRects(pdev_);
-    InitBandConfig(pdev_);
-    ASSERT_TRUE(UpdatePaperState(pdev_, settings, kPhaseEnablePdev));
-    ASSERT_TRUE(AllocateWorkBuffers(pdev_));
-    ASSERT_TRUE(AllocateExtraBuffers(pdev_));
-    ASSERT_TRUE(BuildFontDirectory(&pdev_->Fonts, pdev_, settings));
+    ASSERT_TRUE(BuildFontDirectory(&pdev_->Fonts, pdev_, &pdev_->Settings));
     ASSERT_NE(pdev_->Fonts.RunBlocks[0], nullptr);
   }
 

@@ -112,10 +112,10 @@ TEST_F(TextCmdTest, DownloadFontsSendOneCharacterPerSegmentInUtf16) {
   StoredFontRecord record = {};
   std::memcpy(record.Code, "AB", 2);
   std::memcpy(record.FaceName, "Stored", 6);
-  record.Word52 = 24;  // h5
-  record.Word54 = 24;  // h3
-  record.Word80 = 24;  // h4
-  record.Word82 = 20;  // h2
+  record.MaxWidth = 24;      // h5
+  record.Height = 24;        // h3
+  record.AverageWidth = 24;  // h4
+  record.Ascent = 20;        // h2
   record.CodeCount = 2;
   record.CharSet = 128;
   record.Family = 0x20;
@@ -143,10 +143,10 @@ TEST_F(TextCmdTest, VerticalFormDownloadFontCorrection) {
   StoredFontRecord record = {};
   std::memcpy(record.Code, "VF", 2);
   std::memcpy(record.FaceName, "Upright", 7);
-  record.Word52 = 24;
-  record.Word54 = 24;
-  record.Word80 = 24;
-  record.Word82 = 20;
+  record.MaxWidth = 24;
+  record.Height = 24;
+  record.AverageWidth = 24;
+  record.Ascent = 20;
   record.CodeCount = 2;
   record.VerticalForm = 1;
   record.PitchFlags = 1;
@@ -172,10 +172,10 @@ TEST_F(TextCmdTest, LogoFontRunsPlaceEveryCharacter) {
   std::memcpy(record.Code, "LG", 2);
   record.Kind = 1;
   std::memcpy(record.FaceName, "Logo", 4);
-  record.Word52 = 30;
-  record.Word54 = 30;
-  record.Word80 = 30;
-  record.Word82 = 24;
+  record.MaxWidth = 30;
+  record.Height = 30;
+  record.AverageWidth = 30;
+  record.Ascent = 24;
   record.CodeCount = 3;
   record.CharSet = 128;
   record.FirstChar = 32;
@@ -290,8 +290,8 @@ TEST_F(TextCmdTest, FontSelectSuffixes) {
     std::memcpy(face.HorizontalCode, c.horizontal, std::min<size_t>(std::strlen(c.horizontal), 8));
     std::memcpy(face.VerticalCode, c.vertical, std::min<size_t>(std::strlen(c.vertical), 8));
     pdev_->OutputFill = 0;
-    SendFontSelect(pdev_, &face, c.verticalCode, c.smoothing, c.bold, reinterpret_cast<const uint8_t*>("AB"), 2, &run,
-                   c.j, c.i);
+    SendFontSelect(pdev_, &face, c.verticalCode ? FaceCode::Vertical : FaceCode::Horizontal, c.smoothing, c.bold,
+                   reinterpret_cast<const uint8_t*>("AB"), 2, &run, c.j, c.i);
     const char* out = reinterpret_cast<const char*>(pdev_->WorkBuffers[kWorkOutput] + kOutputHeaderRoom);
     EXPECT_EQ(std::string(out, pdev_->OutputFill), esc(c.expected));
   }

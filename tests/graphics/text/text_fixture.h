@@ -56,26 +56,22 @@ class TextTest : public HostTest {
     PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
     ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, &defaults));
 
-    pdev_.reset(new PDEV());
-    pdev_->Signature = kPdevSignature;
-    pdev_->Size = sizeof(PDEV);
-    pdev_->TrailingSignature = kPdevSignature;
-    WideCopy(pdev_->PrinterName, 260, kTextPrinter);
-    pdev_->hPrinter = printer_;
+    settings_.DevMode.Orient = DMORIENT_PORTRAIT;
+    settings_.Printer.HeadDensity = 305;
+    pdev_.reset(CreatePdev(settings_, printer_, nullptr, kTextPrinter, PdevExtent::BlockOnly));
+    ASSERT_NE(pdev_, nullptr);
     pdev_->BandCount = 1;
     pdev_->CurrentBand = 0;
     pdev_->BandTable[0].Width = kPageWidth;
     pdev_->BandTable[0].Height = kPageHeight;
     pdev_->BandTable[0].Flags = kBandRaster | kBandDeviceText;
-    settings_.DevMode.Orient = 1;
-    settings_.Printer.HeadDensity = 305;
     surface_.dhpdev = (DHPDEV)pdev_.get();
     surface_.sizlBitmap = SIZEL{kPageWidth, kPageHeight};
   }
 
   void TearDown() override {
     for (FONTOBJ* font : fonts_) QzHostDeleteFont(font);
-    DisableDeviceFonts(fm());
+    if (pdev_ != nullptr) DisableDeviceFonts(fm());
     if (printer_ != nullptr) ClosePrinter(printer_);
     HostTest::TearDown();
   }
@@ -165,7 +161,7 @@ class TextTest : public HostTest {
   }
 
   HANDLE printer_ = nullptr;
-  std::unique_ptr<PDEV> pdev_;
+  PdevPtr pdev_;
   DriverSettings settings_ = {};
   SURFOBJ surface_ = {};
   std::vector<FONTOBJ*> fonts_;
