@@ -170,12 +170,11 @@ bool CopyDevMode(const DEVMODEW* devmode, std::vector<BYTE>* out);
 
 // The printer's configuration module, loaded for one call and freed after it,
 // as winspool loads it for each DocumentProperties or DeviceCapabilities.
+// Like winspool, the spooler keeps a module loaded once it was asked for, so
+// an application that asks every printer for its DEVMODE loads each driver
+// once; a driver added again, or another host root, drops them.
 class ConfigModule {
  public:
-  ConfigModule() = default;
-  ConfigModule(const ConfigModule&) = delete;
-  ConfigModule& operator=(const ConfigModule&) = delete;
-  ~ConfigModule();
   // The last error is set when it fails.
   bool Load(const WString& printer);
   // NULL when the module does not export the name.
@@ -184,10 +183,14 @@ class ConfigModule {
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(FindProc(name)));
   }
 
+  struct Loaded;
+
  private:
   FARPROC FindProc(const char* name) const;
-  HMODULE module_ = nullptr;
+  std::shared_ptr<Loaded> module_;
 };
+// Frees the modules kept loaded (those in use stay until their call ends).
+void DropConfigModules();
 
 // The driver's default DEVMODE (DrvConvertDevMode CDM_DRIVER_DEFAULT); false
 // when the module has none to give.
