@@ -102,7 +102,7 @@ extern const char16_t kDefaultEnvironment[];
 // ---- Drivers --------------------------------------------------------------------
 
 // The one definition of what is stored for a driver; QzHostAddPrinterDriver
-// (and AddPrinterDriverEx when it is built) write it, GetPrinterDriverW reads it.
+// and AddPrinterDriverExW write it, GetPrinterDriverW reads it.
 struct DriverData {
   WString name;
   WString environment;  // canonical environment name
