@@ -43,11 +43,11 @@ bool ConfigModule::Load(const WString& printer) {
   {
     std::lock_guard<std::recursive_mutex> lock(SpoolerLock());
     EnsureSpoolerInitialized();
-    PrinterData p;
-    DWORD error = LoadPrinter(printer, &p);
+    WString driver;
+    DWORD error = LoadPrinterString(printer, u"Printer Driver", &driver);
     if (error != ERROR_SUCCESS) return Fail(error) != FALSE;
     DriverData d;
-    error = LoadDriver(kDefaultEnvironment, p.driver, &d);
+    error = LoadDriver(kDefaultEnvironment, driver, &d);
     if (error != ERROR_SUCCESS) return Fail(error) != FALSE;
     WString directory;
     LookupEnvironment(d.environment, nullptr, &directory);

@@ -161,6 +161,9 @@ DWORD StorePrinter(const PrinterData& printer);
 // ERROR_INVALID_PRINTER_NAME when there is no such printer.
 DWORD LoadPrinter(const WString& name, PrinterData* out);
 WString PrinterKeyPath(const WString& name);
+// One text value of the printer's record ("Name", "Printer Driver"), for the
+// calls that need no more; ERROR_INVALID_PRINTER_NAME when it is missing.
+DWORD LoadPrinterString(const WString& name, const char16_t* valueName, WString* out);
 // Removes the printer's key with its printer data.
 DWORD DeleteStoredPrinter(const WString& name);
 // Checks and copies a caller's DEVMODE (dmSize + dmDriverExtra bytes).
