@@ -26,11 +26,13 @@ class GoldenJob : public HostTest {
  protected:
   // Runs the job and compares its dump with the golden file, and its pages,
   // in order, with the golden page images named.
-  void Check(const std::string& job, const std::string& golden, const std::vector<std::string>& pages = {}) {
+  void Check(const std::string& job, const std::string& golden, const std::vector<std::string>& pages = {},
+             const std::vector<std::string>& options = {}) {
     std::ostringstream out, err;
     std::string pagesDir = root() + "/pages";
-    int code =
-        qzjob::QzjobMain({job, "--dump", "--pages", pagesDir, "--root", root(), "--driver", QZ_TEST_DRIVER}, out, err);
+    std::vector<std::string> args = {job, "--dump", "--pages", pagesDir, "--root", root(), "--driver", QZ_TEST_DRIVER};
+    args.insert(args.end(), options.begin(), options.end());
+    int code = qzjob::QzjobMain(args, out, err);
     ASSERT_EQ(code, 0) << err.str();
     bool update = std::getenv("QZ_UPDATE_GOLDEN") != nullptr;
     std::vector<std::pair<std::string, std::string>> files = {{golden, out.str()}};
@@ -75,6 +77,12 @@ TEST_F(GoldenJob, PhotoThroughEachImageRoad) {
 
 TEST_F(GoldenJob, LabelInThePrintersFontsWithFillsAndABitmap) {
   Check(std::string(QZ_GOLDEN_DIR) + "/text_label.job", "text_label.txt", {"text_label.png"});
+}
+
+// Stored settings reach the job through the printer's DEVMODE and its
+// "Private DevMode"; the capabilities list the stored papers.
+TEST_F(GoldenJob, StoredSettingsAndTheJobsDevMode) {
+  Check(std::string(QZ_GOLDEN_DIR) + "/stored_settings.job", "stored_settings.txt", {}, {"--caps"});
 }
 
 TEST_F(GoldenJob, TwoDocumentsWithCutsCopiesAndPassThrough) {

@@ -1,5 +1,7 @@
-// qzjob JOBFILE [-o OUT] [--dump] [--pages DIR] [--fonts] [--root DIR] [--driver PATH]
+// qzjob JOBFILE [-o OUT] [--dump] [--pages DIR] [--fonts] [--caps] [--root DIR] [--driver PATH]
 #include "cli.h"
+
+#include "caps.h"
 
 #include "decode.h"
 #include "job_file.h"
@@ -18,11 +20,12 @@ namespace qzjob {
 namespace {
 
 const char kUsage[] =
-    "usage: qzjob JOBFILE [-o OUT] [--dump] [--pages DIR] [--fonts] [--root DIR] [--driver PATH]\n"
+    "usage: qzjob JOBFILE [-o OUT] [--dump] [--pages DIR] [--fonts] [--caps] [--root DIR] [--driver PATH]\n"
     "  -o OUT         write the job's bytes as WritePrinter received them\n"
     "  --dump         print the bytes decoded, one line per packet and command\n"
     "  --pages DIR    write each page as the driver sends it, DIR/page-001.png ...\n"
     "  --fonts        list the printer's device faces after the job\n"
+    "  --caps         list the printer's device capabilities after the job\n"
     "  --root DIR     host root to print on (default: a fresh temporary one)\n"
     "  --driver PATH  QZ907R driver module to install into the host root\n";
 
@@ -31,6 +34,7 @@ struct Options {
   std::string outFile;
   bool dump = false;
   bool fonts = false;
+  bool caps = false;
   std::string pagesDir;
   std::string root;
   std::string driver;
@@ -56,6 +60,8 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
       o.dump = true;
     } else if (a == "--fonts") {
       o.fonts = true;
+    } else if (a == "--caps") {
+      o.caps = true;
     } else if (!a.empty() && a[0] == '-') {
       error = "unknown option " + a;
       return false;
@@ -195,7 +201,8 @@ int QzjobMain(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     out << faces;
   }
-  if (!options.dump && !options.fonts && options.outFile.empty()) {
+  if (options.caps) out << ListDeviceCapabilities(job.printer);
+  if (!options.dump && !options.fonts && !options.caps && options.outFile.empty()) {
     for (DWORD id : result.jobIds) out << "job " << id << " printed\n";
     for (const std::string& page : result.pageFiles) out << "page " << page << "\n";
   }

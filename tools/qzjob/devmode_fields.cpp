@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 namespace qzjob {
 namespace {
@@ -151,7 +152,91 @@ void Store(uint8_t* p, long long value, size_t bytes) {
   for (size_t i = 0; i < bytes; ++i) p[i] = (uint8_t)((unsigned long long)value >> (8 * i));
 }
 
+// The rows of PaperEntry, offsets inside the entry.
+const DevModeField kPaperFields[] = {
+    {"PaperName", (uint32_t)offsetof(PaperEntry, PaperName), FieldType::Text, 64, 0},
+    {"PaperKind", (uint32_t)offsetof(PaperEntry, PaperKind), FieldType::Int16, 0, 0},
+    {"Thickness", (uint32_t)offsetof(PaperEntry, Thickness), FieldType::Int16, 0, 0},
+    {"LabelWidth", (uint32_t)offsetof(PaperEntry, LabelWidth), FieldType::Int16, 0, 0},
+    {"LabelHeight", (uint32_t)offsetof(PaperEntry, LabelHeight), FieldType::Int16, 0, 0},
+    {"GapSize", (uint32_t)offsetof(PaperEntry, GapSize), FieldType::Int16, 0, 0},
+    {"EyeMarkSize", (uint32_t)offsetof(PaperEntry, EyeMarkSize), FieldType::Int16, 0, 0},
+    {"Unit", (uint32_t)offsetof(PaperEntry, Unit), FieldType::Int16, 0, 0},
+    {"PrintableLeft", (uint32_t)offsetof(PaperEntry, PrintableLeft), FieldType::Int16, 0, 0},
+    {"PrintableTop", (uint32_t)offsetof(PaperEntry, PrintableTop), FieldType::Int16, 0, 0},
+    {"PrintableWidth", (uint32_t)offsetof(PaperEntry, PrintableWidth), FieldType::Int16, 0, 0},
+    {"PrintableHeight", (uint32_t)offsetof(PaperEntry, PrintableHeight), FieldType::Int16, 0, 0},
+    {"Reserved150", (uint32_t)offsetof(PaperEntry, Reserved150), FieldType::Int16, 0, 0},
+    {"PaperKind2", (uint32_t)offsetof(PaperEntry, PaperKind2), FieldType::Int16, 0, 0},
+    {"Thickness2", (uint32_t)offsetof(PaperEntry, Thickness2), FieldType::Int16, 0, 0},
+    {"Reserved156", (uint32_t)offsetof(PaperEntry, Reserved156), FieldType::Int16, 0, 0},
+    {"UserDef", (uint32_t)offsetof(PaperEntry, UserDef), FieldType::Int16, 0, 0},
+};
+
+#define BLOCK(f) \
+  { #f, (uint32_t)(offsetof(DriverSettings, Printer) + offsetof(PrinterDataBlock, f)), FieldType::Int16, 0, 0 }
+
+// The DriverDevMode rows, then the PrinterDataBlock rows; the names live as
+// long as the table.
+struct SettingsTable {
+  std::vector<std::string> names;
+  std::vector<DevModeField> fields;
+  SettingsTable() {
+    names.reserve((size_t)kMaxPapers * std::size(kPaperFields));
+    fields = kFields;
+    fields.push_back(BLOCK(PaperNum));
+    for (int i = 0; i < kMaxPapers; ++i) {
+      for (const DevModeField& f : kPaperFields) {
+        names.push_back("Paper[" + std::to_string(i) + "]." + f.name);
+        uint32_t offset = (uint32_t)(offsetof(DriverSettings, Printer) + offsetof(PrinterDataBlock, Papers) +
+                                     i * sizeof(PaperEntry) + f.offset);
+        fields.push_back({names.back().c_str(), offset, f.type, f.chars, 0});
+      }
+    }
+    fields.push_back(BLOCK(HeadDensity));
+    fields.push_back(BLOCK(Mecha));
+    fields.push_back(BLOCK(OverlayNum));
+    fields.push_back(BLOCK(OverlayKeyMax));
+  }
+};
+
+#undef BLOCK
+
+void ApplyFields(uint8_t* base, DWORD* dmFields, const std::vector<DevModeAssignment>& assignments) {
+  for (const DevModeAssignment& a : assignments) {
+    const DevModeField& f = *a.field;
+    uint8_t* p = base + f.offset;
+    switch (f.type) {
+      case FieldType::Int16:
+      case FieldType::UInt16:
+        Store(p, a.number, 2);
+        break;
+      case FieldType::Int32:
+      case FieldType::UInt32:
+        Store(p, a.number, 4);
+        break;
+      case FieldType::Text:
+        std::memset(p, 0, f.chars * sizeof(WCHAR));
+        for (size_t i = 0; i < a.text.size() && i + 1 < f.chars; ++i) Store(p + 2 * i, a.text[i], 2);
+        break;
+    }
+    *dmFields |= f.dmBit;
+  }
+}
+
 }  // namespace
+
+const DevModeField* FindSettingsField(const std::string& name) {
+  static const SettingsTable* table = new SettingsTable();
+  for (const DevModeField& f : table->fields) {
+    if (name == f.name) return &f;
+  }
+  return nullptr;
+}
+
+void ApplySettingsAssignments(DriverSettings& settings, const std::vector<DevModeAssignment>& assignments) {
+  ApplyFields((uint8_t*)&settings, &settings.DevMode.dm.dmFields, assignments);
+}
 
 const std::vector<DevModeField>& DevModeFields() { return kFields; }
 
@@ -205,26 +290,7 @@ bool CheckDevModeText(const DevModeField& field, const std::u16string& value, st
 }
 
 void ApplyDevModeAssignments(DriverDevMode& devmode, const std::vector<DevModeAssignment>& assignments) {
-  uint8_t* base = (uint8_t*)&devmode;
-  for (const DevModeAssignment& a : assignments) {
-    const DevModeField& f = *a.field;
-    uint8_t* p = base + f.offset;
-    switch (f.type) {
-      case FieldType::Int16:
-      case FieldType::UInt16:
-        Store(p, a.number, 2);
-        break;
-      case FieldType::Int32:
-      case FieldType::UInt32:
-        Store(p, a.number, 4);
-        break;
-      case FieldType::Text:
-        std::memset(p, 0, f.chars * sizeof(WCHAR));
-        for (size_t i = 0; i < a.text.size() && i + 1 < f.chars; ++i) Store(p + 2 * i, a.text[i], 2);
-        break;
-    }
-    devmode.dm.dmFields |= f.dmBit;
-  }
+  ApplyFields((uint8_t*)&devmode, &devmode.dm.dmFields, assignments);
 }
 
 }  // namespace qzjob

@@ -36,6 +36,15 @@ bool CheckDevModeNumber(const DevModeField& field, long long value, std::string&
 // Checks that a text fits the field.
 bool CheckDevModeText(const DevModeField& field, const std::u16string& value, std::string& error);
 
+// The fields of a whole DriverSettings record, for the printer's stored
+// settings: the DriverDevMode fields as above, then the PrinterDataBlock ones
+// (PaperNum, Paper[i].PaperName .. Paper[i].UserDef for i 0..19, HeadDensity,
+// Mecha, OverlayNum, OverlayKeyMax); offsets count from the record's start.
+const DevModeField* FindSettingsField(const std::string& name);
+
+// The same for a whole settings record (DevMode bits set as above).
+void ApplySettingsAssignments(DriverSettings& settings, const std::vector<DevModeAssignment>& assignments);
+
 // Writes the assignments in order. Setting a public field also sets its
 // dmFields bit, as an application does; a dmFields assignment replaces the
 // whole word at its place in the order.

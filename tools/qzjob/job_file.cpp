@@ -188,20 +188,22 @@ bool OnRegistry(const std::vector<Token>& args, int line, ParseState& st, std::s
   return true;
 }
 
-bool OnDevMode(const std::vector<Token>& args, int line, ParseState& st, std::string& error) {
-  if (!BeforeDocuments("devmode", st, error)) return false;
+// FIELD=VALUE ... of a statement, each field found by find.
+bool ParseAssignments(const std::vector<Token>& args, const DevModeField* (*find)(const std::string&),
+                      const char* statement, std::vector<DevModeAssignment>& out, std::string& error) {
+  const std::string usage = std::string("usage: ") + statement + " FIELD=VALUE ...";
   if (args.empty() || args.size() % 3 != 0) {
-    error = "usage: devmode FIELD=VALUE ...";
+    error = usage;
     return false;
   }
   for (size_t i = 0; i < args.size(); i += 3) {
     if (args[i].kind != TokenKind::Word || args[i + 1].kind != TokenKind::Equals) {
-      error = "usage: devmode FIELD=VALUE ...";
+      error = usage;
       return false;
     }
-    const DevModeField* field = FindDevModeField(args[i].text);
+    const DevModeField* field = find(args[i].text);
     if (field == nullptr) {
-      error = "unknown devmode field \"" + args[i].text + "\"";
+      error = std::string("unknown ") + statement + " field \"" + args[i].text + "\"";
       return false;
     }
     DevModeAssignment a;
@@ -220,10 +222,21 @@ bool OnDevMode(const std::vector<Token>& args, int line, ParseState& st, std::st
       }
       if (!CheckDevModeNumber(*field, a.number, error)) return false;
     }
-    st.job->devmode.push_back(a);
+    out.push_back(a);
   }
+  return true;
+}
+
+bool OnDevMode(const std::vector<Token>& args, int line, ParseState& st, std::string& error) {
+  if (!BeforeDocuments("devmode", st, error)) return false;
+  if (!ParseAssignments(args, FindDevModeField, "devmode", st.job->devmode, error)) return false;
   st.job->hasDevMode = true;
   return true;
+}
+
+bool OnStored(const std::vector<Token>& args, int line, ParseState& st, std::string& error) {
+  if (!BeforeDocuments("stored", st, error)) return false;
+  return ParseAssignments(args, FindSettingsField, "stored", st.job->stored, error);
 }
 
 bool OnDocument(const std::vector<Token>& args, int line, ParseState& st, std::string& error) {
@@ -822,23 +835,12 @@ struct Statement {
 };
 
 const Statement kStatements[] = {
-    {"printer", OnPrinter},
-    {"registry", OnRegistry},
-    {"devmode", OnDevMode},
-    {"document", OnDocument},
-    {"page", OnPage},
-    {"endpage", OnEndPage},
-    {"end", OnEnd},
-    {"bitmap", OnBitmap},
-    {"fill", OnFill},
-    {"line", OnLine},
-    {"polygon", OnPolygon},
-    {"gradient", OnGradient},
-    {"alpha", OnAlpha},
-    {"escape", OnEscape},
-    {"text", OnText},
-    {"font", OnFont},
-    {"barcode-bitmap", OnBarcodeBitmap},
+    {"printer", OnPrinter},   {"registry", OnRegistry}, {"devmode", OnDevMode},
+    {"stored", OnStored},     {"document", OnDocument}, {"page", OnPage},
+    {"endpage", OnEndPage},   {"end", OnEnd},           {"bitmap", OnBitmap},
+    {"fill", OnFill},         {"line", OnLine},         {"polygon", OnPolygon},
+    {"gradient", OnGradient}, {"alpha", OnAlpha},       {"escape", OnEscape},
+    {"text", OnText},         {"font", OnFont},         {"barcode-bitmap", OnBarcodeBitmap},
 };
 
 }  // namespace

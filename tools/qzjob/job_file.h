@@ -4,7 +4,12 @@
 // double quotes with the escapes \" \\ and \xNN.
 //   printer "NAME"                     the printer (default "KOVA QZ907R")
 //   registry NAME=VALUE                a REG_DWORD printer-data value (PRO, SyncPrint)
-//   devmode FIELD=VALUE ...            fields of the job's DEVMODE
+//   stored FIELD=VALUE ...             the printer's stored settings before the job, as the
+//                                      printing-preferences sheet stores them: any
+//                                      DriverSettings field by its name, registered papers
+//                                      as Paper[i].FIELD (devmode_fields.h)
+//   devmode FIELD=VALUE ...            fields of the job's DEVMODE, which starts as the
+//                                      printer's DocumentPropertiesW(DM_OUT_BUFFER) gives it
 //   font decoration "NAME" FIELD=VALUE ...
 //                                      a registered decoration font (font_job.h)
 //   font barcode "NAME" BarcodeKind=N FIELD=VALUE ...
@@ -39,7 +44,7 @@
 // Coordinates are page dots (-1000000 .. 1000000), rectangles exclusive at the
 // right and bottom. The corners of a fill, its clips, a gradient and a solid
 // alpha may come in either order, as GDI takes them.
-// printer, registry and devmode come before the first document; drawing only
+// printer, registry, stored and devmode come before the first document; drawing only
 // inside a page; escapes anywhere.
 #pragma once
 
@@ -123,6 +128,7 @@ struct JobFile {
   std::vector<RegistryValue> registry;
   bool hasDevMode = false;
   std::vector<DevModeAssignment> devmode;
+  std::vector<DevModeAssignment> stored;  // the printer's settings, before the job
   std::vector<JobAction> actions;
   std::vector<FontRecord> fonts;  // "CreateFont Data" before the job, in statement order
 };

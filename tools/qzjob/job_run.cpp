@@ -11,22 +11,25 @@
 #include "platform/host_text.h"
 #include "platform/kernel.h"
 #include "platform/registry.h"
+#include "platform/ddiui.h"
 #include "platform/spool.h"
 #include "settings/devmode.h"
 #include "settings/font_records.h"
+#include "settings/registration.h"
+#include "stored_settings.h"
 
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace qzjob {
 namespace {
 
-const WCHAR kDriverName[] = u"KOVA QZ907R";
-const WCHAR kDriverModulePath[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QZ907R.DLL";
+const WCHAR kDriverDirectory[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\";
 const WCHAR kPort[] = u"QZUSB001:";
 
 #ifdef QZJOB_DEFAULT_DRIVER
@@ -34,71 +37,101 @@ const char kDefaultDriver[] = QZJOB_DEFAULT_DRIVER;
 #else
 const char kDefaultDriver[] = "";
 #endif
+#ifdef QZJOB_DEFAULT_UI_DRIVER
+const char kDefaultUiDriver[] = QZJOB_DEFAULT_UI_DRIVER;
+#else
+const char kDefaultUiDriver[] = "";
+#endif
 
 std::string CallFailed(const char* call) {
   return std::string(call) + " failed (error " + std::to_string(GetLastError()) + ")";
 }
 
-bool ModuleInstalled() {
+// A file of the package where the installer leaves it for the spooler.
+std::u16string StagedPath(const WCHAR* file) { return std::u16string(kDriverDirectory) + file; }
+
+bool FileExists(const std::u16string& windowsPath, std::string* hostPath = nullptr) {
   char path[4096];
   struct stat st;
-  return QzHostMapPath(kDriverModulePath, path, sizeof path) && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+  if (!QzHostMapPath(windowsPath.c_str(), path, sizeof path)) return false;
+  if (hostPath != nullptr) *hostPath = path;
+  return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool InstallDriverModule(const RunOptions& options, std::string& failure) {
-  std::string source = options.driverPath;
+// Puts a module into the driver directory: the one given, else the one there,
+// else the build's.
+bool StageModule(const std::string& given, const char* builtDefault, const WCHAR* file, std::string& failure) {
+  std::string source = given;
   if (source.empty()) {
-    if (ModuleInstalled()) return true;
-    source = kDefaultDriver;
+    if (FileExists(StagedPath(file))) return true;
+    source = builtDefault;
   }
   if (source.empty()) {
-    failure = "the host root holds no QZ907R.DLL: give --driver PATH";
+    failure = "the host root holds no " + Utf16ToUtf8(file) + ": give --driver PATH";
     return false;
   }
-  if (!QzHostInstallModule(source.c_str(), kDriverModulePath)) {
+  if (!QzHostInstallModule(source.c_str(), StagedPath(file).c_str())) {
     failure = "QzHostInstallModule(\"" + source + "\") failed (error " + std::to_string(GetLastError()) + ")";
     return false;
   }
   return true;
 }
 
-// Creates the printer (and its driver) unless the machine has it already.
+// The package's files in the driver directory, registered as the installer
+// registers them; the spooler copies them into its version folder.
+bool InstallPackage(const RunOptions& options, std::string& failure) {
+  const DriverRegistration& r = kPackageDriver;
+  if (!StageModule(options.driverPath, kDefaultDriver, r.DriverFile, failure) ||
+      !StageModule("", kDefaultUiDriver, r.ConfigFile, failure)) {
+    return false;
+  }
+  std::string helpPath;
+  if (!FileExists(StagedPath(r.HelpFile), &helpPath)) {
+    std::ofstream help(helpPath, std::ios::binary);
+    help << "QZ907R\n";
+    if (!help) {
+      failure = "cannot write " + helpPath;
+      return false;
+    }
+  }
+  DRIVER_INFO_3W info = {};
+  info.cVersion = r.Version;
+  info.pName = (LPWSTR)r.Name;
+  info.pDriverPath = (LPWSTR)r.DriverFile;
+  info.pDataFile = (LPWSTR)r.DataFile;
+  info.pConfigFile = (LPWSTR)r.ConfigFile;
+  info.pHelpFile = (LPWSTR)r.HelpFile;
+  info.pDependentFiles = (LPWSTR)r.DependentFiles;
+  info.pMonitorName = (LPWSTR)r.MonitorName;
+  info.pDefaultDataType = (LPWSTR)r.DefaultDataType;
+  if (!AddPrinterDriverExW(nullptr, 3, (LPBYTE)&info, APD_COPY_ALL_FILES)) {
+    failure = CallFailed("AddPrinterDriverExW");
+    return false;
+  }
+  return true;
+}
+
+// Creates the printer unless the machine has it already; the spooler has the
+// user-interface driver initialise it.
 bool EnsurePrinter(const std::u16string& printer, std::string& failure) {
   HANDLE h = nullptr;
   if (OpenPrinterW((LPWSTR)printer.c_str(), &h, nullptr)) {
     ClosePrinter(h);
     return true;
   }
-  QzHostDriverRecord driver = {};
-  driver.name = kDriverName;
-  driver.version = 3;
-  driver.driverFile = u"QZ907R.DLL";
-  driver.dataFile = u"QZ907R.DLL";
-  driver.configFile = u"QZ907R1.DLL";
-  driver.helpFile = u"QZ907R.hlp";
-  driver.defaultDataType = u"RAW";
-  if (!QzHostAddPrinterDriver(&driver)) {
-    failure = CallFailed("QzHostAddPrinterDriver");
+  PRINTER_INFO_2W info = {};
+  info.pPrinterName = (LPWSTR)printer.c_str();
+  info.pPortName = (LPWSTR)kPort;
+  info.pDriverName = (LPWSTR)kPackageDriver.Name;
+  info.pPrintProcessor = (LPWSTR)u"winprint";
+  info.pDatatype = (LPWSTR)kPackageDriver.DefaultDataType;
+  info.Attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST;
+  h = AddPrinterW(nullptr, 2, (LPBYTE)&info);
+  if (h == nullptr) {
+    failure = CallFailed("AddPrinterW");
     return false;
   }
-  if (!QzHostAddPrinter(printer.c_str(), kDriverName, kPort, nullptr)) {
-    failure = CallFailed("QzHostAddPrinter");
-    return false;
-  }
-  // A new printer gets its two default TrueType slots, as the user-interface
-  // driver stores them when the spooler initialises the printer.
-  PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
-  if (!OpenPrinterW((LPWSTR)printer.c_str(), &h, &defaults)) {
-    failure = CallFailed("OpenPrinterW");
-    return false;
-  }
-  FontRecord slots[2] = {};
-  BOOL stored = LoadTrueTypeFontSlots(h, (LPCWSTR)printer.c_str(), slots);
   ClosePrinter(h);
-  if (!stored) {
-    failure = CallFailed("LoadTrueTypeFontSlots");
-    return false;
-  }
   return true;
 }
 
@@ -149,22 +182,24 @@ bool WriteRegisteredFonts(const JobFile& job, std::string& failure) {
 
 // The printer's settings as an application gets them, then the job's fields.
 bool BuildDevMode(const JobFile& job, DriverDevMode& devmode, std::string& failure) {
+  LPWSTR name = (LPWSTR)job.printer.c_str();
   HANDLE h = nullptr;
-  if (!OpenPrinterW((LPWSTR)job.printer.c_str(), &h, nullptr)) {
+  if (!OpenPrinterW(name, &h, nullptr)) {
     failure = CallFailed("OpenPrinterW");
     return false;
   }
-  DriverSettings* settings = new DriverSettings();
-  BOOL ok = GetDriverSettings(settings, nullptr, h, job.printer.c_str());
-  if (!ok) {
-    failure = CallFailed("GetDriverSettings");
-  } else {
-    devmode = settings->DevMode;
-    ApplyDevModeAssignments(devmode, job.devmode);
-  }
-  delete settings;
+  LONG size = DocumentPropertiesW(nullptr, h, name, nullptr, nullptr, 0);
+  bool ok = size == (LONG)sizeof(DriverDevMode) &&
+            DocumentPropertiesW(nullptr, h, name, &devmode.dm, nullptr, DM_OUT_BUFFER) == IDOK;
   ClosePrinter(h);
-  return ok != FALSE;
+  if (!ok) {
+    failure = size != (LONG)sizeof(DriverDevMode) && size > 0
+                  ? "DocumentPropertiesW gives a DEVMODE of " + std::to_string(size) + " bytes"
+                  : CallFailed("DocumentPropertiesW");
+    return false;
+  }
+  ApplyDevModeAssignments(devmode, job.devmode);
+  return true;
 }
 
 // 0xRRGGBB as written in a job to a COLORREF (0x00BBGGRR).
@@ -347,8 +382,9 @@ bool SetUpPageWriter(const RunOptions& options, qzhost::GdiFrontEnd& gdi, PageWr
 
 bool RunJob(const JobFile& job, const RunOptions& options, RunResult& result) {
   result = RunResult();
-  if (!InstallDriverModule(options, result.failure) || !EnsurePrinter(job.printer, result.failure) ||
-      !WriteRegistryValues(job, result.failure) || !WriteRegisteredFonts(job, result.failure)) {
+  if (!InstallPackage(options, result.failure) || !EnsurePrinter(job.printer, result.failure) ||
+      !StoreSettings(job, result.failure) || !WriteRegistryValues(job, result.failure) ||
+      !WriteRegisteredFonts(job, result.failure)) {
     return false;
   }
   // A job may set dmSize and dmDriverExtra to anything: the buffer holds as

@@ -7,31 +7,72 @@
 
 namespace qzspool {
 
-ConfigModule::~ConfigModule() {
-  if (module_ != nullptr) FreeLibrary(module_);
+struct ConfigModule::Loaded {
+  explicit Loaded(HMODULE h) : module(h) {}
+  Loaded(const Loaded&) = delete;
+  Loaded& operator=(const Loaded&) = delete;
+  ~Loaded() { FreeLibrary(module); }
+  HMODULE module;
+};
+
+namespace {
+
+std::mutex& CacheLock() {
+  static std::mutex* lock = new std::mutex();
+  return *lock;
+}
+
+// Folded module path -> the loaded module.
+std::map<WString, std::shared_ptr<ConfigModule::Loaded>>& Cache() {
+  static auto* cache = new std::map<WString, std::shared_ptr<ConfigModule::Loaded>>();
+  return *cache;
+}
+
+}  // namespace
+
+void DropConfigModules() {
+  std::map<WString, std::shared_ptr<ConfigModule::Loaded>> dropped;
+  {
+    std::lock_guard<std::mutex> lock(CacheLock());
+    dropped.swap(Cache());
+  }
 }
 
 bool ConfigModule::Load(const WString& printer) {
   WString path;
   {
     std::lock_guard<std::recursive_mutex> lock(SpoolerLock());
-    PrinterData p;
-    DWORD error = LoadPrinter(printer, &p);
+    EnsureSpoolerInitialized();
+    WString driver;
+    DWORD error = LoadPrinterString(printer, u"Printer Driver", &driver);
     if (error != ERROR_SUCCESS) return Fail(error) != FALSE;
     DriverData d;
-    error = LoadDriver(kDefaultEnvironment, p.driver, &d);
+    error = LoadDriver(kDefaultEnvironment, driver, &d);
     if (error != ERROR_SUCCESS) return Fail(error) != FALSE;
     WString directory;
     LookupEnvironment(d.environment, nullptr, &directory);
     path = DriverFilePath(directory, d.version, d.configFile);
   }
-  // Loaded outside the lock: its DllMain may call the spooler.
-  module_ = LoadLibraryW(path.c_str());
-  return module_ != nullptr;
+  WString key = FoldCase(path);
+  {
+    std::lock_guard<std::mutex> lock(CacheLock());
+    auto it = Cache().find(key);
+    if (it != Cache().end()) {
+      module_ = it->second;
+      return true;
+    }
+  }
+  // Loaded outside the locks: its DllMain may call the spooler.
+  HMODULE h = LoadLibraryW(path.c_str());
+  if (h == nullptr) return false;
+  auto loaded = std::make_shared<Loaded>(h);
+  std::lock_guard<std::mutex> lock(CacheLock());
+  module_ = Cache().emplace(key, loaded).first->second;
+  return true;
 }
 
 FARPROC ConfigModule::FindProc(const char* name) const {
-  return module_ != nullptr ? GetProcAddress(module_, name) : nullptr;
+  return module_ != nullptr ? GetProcAddress(module_->module, name) : nullptr;
 }
 
 bool DriverDefaultDevMode(const ConfigModule& module, const WString& printer, std::vector<BYTE>* out) {

@@ -261,6 +261,8 @@ QZHOST_API BOOL WINAPI AddPrinterDriverExW(LPWSTR pName, DWORD Level, LPBYTE pDr
       d.defaultDataType = FromWide(info.pDefaultDataType);
     }
     EnsureHostDirectory(DriverDirectory(directory) + u"\\" + VersionText(d.version));
+    // New files are loaded anew.
+    DropConfigModules();
     for (const WString& f : files) {
       DWORD error = InstallDriverFile(directory, d.version, f, dwFileCopyFlags);
       if (error != ERROR_SUCCESS) return Fail(error);

@@ -174,6 +174,13 @@ DWORD StorePrinter(const PrinterData& p) {
   return (DWORD)data.Create(key.get(), kPrinterDataKey, KEY_ALL_ACCESS);
 }
 
+DWORD LoadPrinterString(const WString& name, const char16_t* valueName, WString* out) {
+  if (!IsValidPrinterName(name)) return ERROR_INVALID_PRINTER_NAME;
+  RegKey key;
+  if (key.Open(HKEY_LOCAL_MACHINE, PrinterKeyPath(name), KEY_READ) != ERROR_SUCCESS) return ERROR_INVALID_PRINTER_NAME;
+  return ReadString(key.get(), valueName, out) == ERROR_SUCCESS ? ERROR_SUCCESS : ERROR_INVALID_PRINTER_NAME;
+}
+
 DWORD LoadPrinter(const WString& name, PrinterData* out) {
   if (!IsValidPrinterName(name)) return ERROR_INVALID_PRINTER_NAME;
   RegKey key;
@@ -247,11 +254,12 @@ QZHOST_API BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPP
       QzHostNotImplemented("OpenPrinterW of the print server");
       return FALSE;
     }
-    PrinterData p;
-    DWORD error = LoadPrinter(pPrinterName, &p);
+    // The handle keeps the name as the printer spells it.
+    WString canonical;
+    DWORD error = LoadPrinterString(pPrinterName, u"Name", &canonical);
     if (error != ERROR_SUCCESS) return Fail(error);
     auto h = std::make_shared<PrinterHandle>();
-    h->printer = p.name;
+    h->printer = canonical;
     h->access = pDefault != nullptr && pDefault->DesiredAccess != 0 ? pDefault->DesiredAccess : PRINTER_ACCESS_USE;
     if ((h->access & PRINTER_ACCESS_ADMINISTER) != 0 && !IsPrinterAdministrator()) return Fail(ERROR_ACCESS_DENIED);
     if (pDefault != nullptr && pDefault->pDatatype != nullptr) {

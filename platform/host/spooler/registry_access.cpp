@@ -26,20 +26,17 @@ void RegKey::Close() {
 
 namespace {
 
+// Most values fit the first buffer, so one query usually does; a larger or
+// growing value (another process may write meanwhile) is asked for again.
 LSTATUS ReadRaw(HKEY key, const char16_t* name, DWORD* type, std::vector<BYTE>* out) {
-  DWORD size = 0;
-  LSTATUS rc = RegQueryValueExW(key, name, nullptr, type, nullptr, &size);
-  if (rc != ERROR_SUCCESS) return rc;
-  // The value may grow between the two calls (another process); retry then.
-  for (int attempt = 0; attempt < 4; ++attempt) {
+  constexpr DWORD kFirstTry = 512;
+  DWORD size = kFirstTry;
+  LSTATUS rc = ERROR_MORE_DATA;
+  for (int attempt = 0; attempt < 5 && rc == ERROR_MORE_DATA; ++attempt) {
     out->assign(size, 0);
     DWORD got = size;
     rc = RegQueryValueExW(key, name, nullptr, type, out->data(), &got);
-    if (rc == ERROR_SUCCESS) {
-      out->resize(got);
-      return rc;
-    }
-    if (rc != ERROR_MORE_DATA) return rc;
+    if (rc == ERROR_SUCCESS) out->resize(got);
     size = got;
   }
   return rc;

@@ -103,7 +103,7 @@ extern const char16_t kDefaultEnvironment[];
 // ---- Drivers --------------------------------------------------------------------
 
 // The one definition of what is stored for a driver; QzHostAddPrinterDriver
-// (and AddPrinterDriverEx when it is built) write it, GetPrinterDriverW reads it.
+// and AddPrinterDriverExW write it, GetPrinterDriverW reads it.
 struct DriverData {
   WString name;
   WString environment;  // canonical environment name
@@ -162,6 +162,9 @@ DWORD StorePrinter(const PrinterData& printer);
 // ERROR_INVALID_PRINTER_NAME when there is no such printer.
 DWORD LoadPrinter(const WString& name, PrinterData* out);
 WString PrinterKeyPath(const WString& name);
+// One text value of the printer's record ("Name", "Printer Driver"), for the
+// calls that need no more; ERROR_INVALID_PRINTER_NAME when it is missing.
+DWORD LoadPrinterString(const WString& name, const char16_t* valueName, WString* out);
 // Removes the printer's key with its printer data.
 DWORD DeleteStoredPrinter(const WString& name);
 // Checks and copies a caller's DEVMODE (dmSize + dmDriverExtra bytes).
@@ -171,12 +174,11 @@ bool CopyDevMode(const DEVMODEW* devmode, std::vector<BYTE>* out);
 
 // The printer's configuration module, loaded for one call and freed after it,
 // as winspool loads it for each DocumentProperties or DeviceCapabilities.
+// Like winspool, the spooler keeps a module loaded once it was asked for, so
+// an application that asks every printer for its DEVMODE loads each driver
+// once; a driver added again, or another host root, drops them.
 class ConfigModule {
  public:
-  ConfigModule() = default;
-  ConfigModule(const ConfigModule&) = delete;
-  ConfigModule& operator=(const ConfigModule&) = delete;
-  ~ConfigModule();
   // The last error is set when it fails.
   bool Load(const WString& printer);
   // NULL when the module does not export the name.
@@ -185,10 +187,14 @@ class ConfigModule {
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(FindProc(name)));
   }
 
+  struct Loaded;
+
  private:
   FARPROC FindProc(const char* name) const;
-  HMODULE module_ = nullptr;
+  std::shared_ptr<Loaded> module_;
 };
+// Frees the modules kept loaded (those in use stay until their call ends).
+void DropConfigModules();
 
 // The driver's default DEVMODE (DrvConvertDevMode CDM_DRIVER_DEFAULT); false
 // when the module has none to give.

@@ -26,6 +26,7 @@ void OnRootChange() {
   s.handles.clear();
   s.administrator = true;
   s.writeFailures.clear();
+  DropConfigModules();
 }
 
 }  // namespace

@@ -41,11 +41,12 @@ typedef struct QzHostDriverRecord {
 // member is missing, ERROR_INVALID_ENVIRONMENT for an unknown environment.
 QZHOST_API BOOL QzHostAddPrinterDriver(const QzHostDriverRecord* driver);
 
-// Adds a local printer on the named driver ("Windows x64" environment) and
-// port, with print processor "winprint", data type "RAW", priority 1 and
+// Adds a bare local printer on the named driver ("Windows x64" environment)
+// and port, without asking its configuration module (AddPrinterW does), with
+// print processor "winprint", data type "RAW", priority 1 and
 // attributes PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST.
 // The default DEVMODE (dmSize + dmDriverExtra bytes) may be NULL. FALSE with
-// ERROR_INVALID_PRINTER_NAME (empty name, '\' or ',' in it, longer than 220
+// ERROR_INVALID_PRINTER_NAME (empty name, '\', '/' or ',' in it, longer than 220
 // characters), ERROR_PRINTER_ALREADY_EXISTS, ERROR_UNKNOWN_PRINTER_DRIVER,
 // ERROR_UNKNOWN_PORT (empty port) or ERROR_INVALID_PARAMETER (DEVMODE whose
 // dmSize is below 76 bytes, the fields up to dmFields).
