@@ -2,6 +2,8 @@
 // printer, its driver and its jobs.
 #include "settings/printer_data.h"
 
+#include "settings/devmode.h"
+
 #include "platform/kernel.h"
 #include "platform/registry.h"
 #include "platform/spool.h"
@@ -19,9 +21,10 @@ namespace {
 
 // One spooler query in the two-call protocol: ask for the size, allocate it,
 // ask again. The block (at least minimum bytes) belongs to the caller, who
-// frees it with GlobalFree; NULL when any step fails.
+// frees it with GlobalFree; NULL when any step fails. *size, when asked for,
+// receives the block's size.
 template <typename Query>
-BYTE* QuerySpooler(Query query, DWORD minimum) {
+BYTE* QuerySpooler(Query query, DWORD minimum, DWORD* size = nullptr) {
   DWORD needed = 0;
   if (query(nullptr, 0, &needed)) return nullptr;
   if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed < minimum) return nullptr;
@@ -35,13 +38,25 @@ BYTE* QuerySpooler(Query query, DWORD minimum) {
     GlobalFree(block);
     return nullptr;
   }
+  if (size != nullptr) *size = needed;
   return block;
 }
 
-BYTE* QueryPrinter(HANDLE hPrinter, DWORD level, DWORD minimum) {
+BYTE* QueryPrinter(HANDLE hPrinter, DWORD level, DWORD minimum, DWORD* size = nullptr) {
   return QuerySpooler(
       [&](BYTE* buffer, DWORD size, DWORD* needed) { return GetPrinterW(hPrinter, level, buffer, size, needed); },
-      minimum);
+      minimum, size);
+}
+
+// The printer's DEVMODE lies inside the block the spooler filled; it is copied
+// only when its own sizes keep it there.
+BOOL CopyPrinterDevMode(const BYTE* block, DWORD blockSize, const DEVMODEW* devmode, void* buffer, DWORD size) {
+  const BYTE* start = reinterpret_cast<const BYTE*>(devmode);
+  if (devmode == nullptr || start < block || start >= block + blockSize) return FALSE;
+  size_t length = DevModeReadableSize(devmode, (size_t)(block + blockSize - start));
+  if (length == 0) return FALSE;
+  memcpy(buffer, devmode, length < size ? length : size);
+  return TRUE;
 }
 
 // Copies a member text into the caller's zeroed buffer of size bytes, leaving
@@ -59,7 +74,8 @@ BOOL CopyAttributes(void* buffer, DWORD size, DWORD attributes) {
 }
 
 BOOL GetPrinterInfo2Item(HANDLE hPrinter, void* buffer, DWORD size, int selector) {
-  BYTE* block = QueryPrinter(hPrinter, 2, sizeof(PRINTER_INFO_2W));
+  DWORD blockSize = 0;
+  BYTE* block = QueryPrinter(hPrinter, 2, sizeof(PRINTER_INFO_2W), &blockSize);
   if (block == nullptr) return FALSE;
   const PRINTER_INFO_2W* info = reinterpret_cast<const PRINTER_INFO_2W*>(block);
   BOOL ok = FALSE;
@@ -81,12 +97,7 @@ BOOL GetPrinterInfo2Item(HANDLE hPrinter, void* buffer, DWORD size, int selector
       ok = CopyAttributes(buffer, size, info->Attributes);
       break;
     case kItemDevMode:
-      if (info->pDevMode != nullptr) {
-        size_t length = (size_t)info->pDevMode->dmSize + info->pDevMode->dmDriverExtra;
-        if (length > size) length = size;
-        memcpy(buffer, info->pDevMode, length);
-        ok = TRUE;
-      }
+      ok = CopyPrinterDevMode(block, blockSize, info->pDevMode, buffer, size);
       break;
     default:
       break;

@@ -25,6 +25,15 @@ bool CopyDevMode(const DEVMODEW* devmode, std::vector<BYTE>* out) {
   return true;
 }
 
+// A stored DEVMODE is the printer's only when its own sizes describe the value:
+// a short or damaged one is no DEVMODE, so nobody reads past it.
+bool IsWholeDevMode(const std::vector<BYTE>& value) {
+  if (value.size() < kMinDevModeSize) return false;
+  DEVMODEW header{};
+  std::memcpy(&header, value.data(), kMinDevModeSize);
+  return header.dmSize >= kMinDevModeSize && (size_t)header.dmSize + header.dmDriverExtra == value.size();
+}
+
 bool IsRawDatatype(const WString& datatype) { return EqualNoCase(datatype, u"RAW"); }
 
 size_t FixedPrinterInfoSize(DWORD level) {
@@ -168,7 +177,9 @@ DWORD LoadPrinter(const WString& name, PrinterData* out) {
   // Values that are missing keep the defaults of a new printer.
   for (const auto& v : kStringValues) ReadString(key.get(), v.name, &(p.*v.member));
   for (const auto& v : kDwordValues) ReadDword(key.get(), v.name, &(p.*v.member));
-  if (ReadBinary(key.get(), u"Default DevMode", &p.devmode) != ERROR_SUCCESS) p.devmode.clear();
+  if (ReadBinary(key.get(), u"Default DevMode", &p.devmode) != ERROR_SUCCESS || !IsWholeDevMode(p.devmode)) {
+    p.devmode.clear();
+  }
   *out = p;
   return ERROR_SUCCESS;
 }
