@@ -15,8 +15,12 @@
 #include "settings/devmode.h"
 #include "settings/font_records.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -39,16 +43,13 @@ std::string CallFailed(const char* call) {
   return std::string(call) + " failed (error " + std::to_string(GetLastError()) + ")";
 }
 
-bool ModuleInstalled() {
-  char path[4096];
-  struct stat st;
-  return QzHostMapPath(kDriverModulePath, path, sizeof path) && stat(path, &st) == 0 && S_ISREG(st.st_mode);
-}
-
+// The module given is installed (the installer leaves one of the same
+// content alone); without one, a module in the root is kept when it can be
+// loaded, and the build's own replaces a missing or damaged one.
 bool InstallDriverModule(const RunOptions& options, std::string& failure) {
   std::string source = options.driverPath;
   if (source.empty()) {
-    if (ModuleInstalled()) return true;
+    if (QzHostIsLoadableModule(kDriverModulePath)) return true;
     source = kDefaultDriver;
   }
   if (source.empty()) {
@@ -61,6 +62,25 @@ bool InstallDriverModule(const RunOptions& options, std::string& failure) {
   }
   return true;
 }
+
+// Held while one qzjob sets up the machine, so another one on the same root
+// never finds a printer half created.
+class SetUpLock {
+ public:
+  SetUpLock() {
+    std::string path = std::string(QzHostGetRoot()) + "/qzjob.lock";
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+  }
+  ~SetUpLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SetUpLock(const SetUpLock&) = delete;
+  SetUpLock& operator=(const SetUpLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 // Creates the printer (and its driver) unless the machine has it already.
 bool EnsurePrinter(const std::u16string& printer, std::string& failure) {
@@ -81,7 +101,9 @@ bool EnsurePrinter(const std::u16string& printer, std::string& failure) {
     failure = CallFailed("QzHostAddPrinterDriver");
     return false;
   }
-  if (!QzHostAddPrinter(printer.c_str(), kDriverName, kPort, nullptr)) {
+  // Another process may have made it since the check above.
+  if (!QzHostAddPrinter(printer.c_str(), kDriverName, kPort, nullptr) &&
+      GetLastError() != ERROR_PRINTER_ALREADY_EXISTS) {
     failure = CallFailed("QzHostAddPrinter");
     return false;
   }
@@ -230,7 +252,7 @@ bool PlayActions(const JobFile& job, qzhost::GdiFrontEnd& gdi, PageWriter* pages
         if (!gdi.EndDoc()) return Fail(gdi, a.line, result);
         break;
       case ActionKind::Bitmap: {
-        qzhost::FrontEndBitmap image = FrontEndImage(a.image);
+        qzhost::FrontEndBitmap image = FrontEndImage(a.Image());
         RECTL dest = {a.left, a.top, a.right, a.bottom};
         if (!gdi.DrawBitmap(image, dest, a.rop, a.mode)) return Fail(gdi, a.line, result);
         break;
@@ -290,7 +312,7 @@ bool PlayActions(const JobFile& job, qzhost::GdiFrontEnd& gdi, PageWriter* pages
         uint8_t pixel[4] = {(uint8_t)a.color, (uint8_t)(a.color >> 8), (uint8_t)(a.color >> 16), 0};
         qzhost::FrontEndBitmap image;
         if (a.hasImage) {
-          image = FrontEndImage(a.image);
+          image = FrontEndImage(a.Image());
         } else {
           image.width = image.height = 1;
           image.format = BMF_24BPP;
@@ -347,9 +369,12 @@ bool SetUpPageWriter(const RunOptions& options, qzhost::GdiFrontEnd& gdi, PageWr
 
 bool RunJob(const JobFile& job, const RunOptions& options, RunResult& result) {
   result = RunResult();
-  if (!InstallDriverModule(options, result.failure) || !EnsurePrinter(job.printer, result.failure) ||
-      !WriteRegistryValues(job, result.failure) || !WriteRegisteredFonts(job, result.failure)) {
-    return false;
+  {
+    SetUpLock lock;
+    if (!InstallDriverModule(options, result.failure) || !EnsurePrinter(job.printer, result.failure) ||
+        !WriteRegistryValues(job, result.failure) || !WriteRegisteredFonts(job, result.failure)) {
+      return false;
+    }
   }
   // A job may set dmSize and dmDriverExtra to anything: the buffer holds as
   // many bytes as they announce, zeros after the record, so the DEVMODE can be
@@ -391,6 +416,91 @@ bool ReadJobBytes(DWORD jobId, std::string& bytes) {
   bytes.assign(needed, '\0');
   if (needed == 0) return true;
   return QzHostGetJobBytes(jobId, bytes.data(), bytes.size(), &needed) && needed == bytes.size();
+}
+
+std::string JobErrorText(DWORD jobId) {
+  QzHostJobState state = {};
+  if (!QzHostGetJobState(jobId, &state)) return "the job is not in the queue";
+  if ((state.status & JOB_STATUS_ERROR) == 0) return std::string();
+  for (DWORD i = 0; i < state.writeCount; ++i) {
+    QzHostJobWrite write = {};
+    if (QzHostGetJobWrite(jobId, i, &write) && !write.succeeded) {
+      return "WritePrinter call " + std::to_string(i + 1) + " of " + std::to_string(state.writeCount) + " failed";
+    }
+  }
+  return "the spooler holds it as ended in error";
+}
+
+namespace {
+
+// Copies one spool file to fd in chunks, so a job is never held in memory.
+bool CopySpoolFile(DWORD jobId, int fd, std::string& failure) {
+  char path[4096];
+  if (!QzHostGetJobSpoolFile(jobId, path, sizeof path)) {
+    failure = "cannot find the spool file of job " + std::to_string(jobId);
+    return false;
+  }
+  FILE* in = std::fopen(path, "rb");
+  if (in == nullptr) {
+    failure = "cannot read the spool file of job " + std::to_string(jobId);
+    return false;
+  }
+  std::vector<char> chunk(1 << 16);
+  bool ok = true;
+  size_t n;
+  while (ok && (n = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) {
+    for (size_t done = 0; ok && done < n;) {
+      ssize_t w = ::write(fd, chunk.data() + done, n - done);
+      if (w < 0 && errno == EINTR) continue;
+      ok = w > 0;
+      if (ok) done += (size_t)w;
+    }
+    if (!ok) failure = std::string("cannot write the output (") + std::strerror(errno) + ")";
+  }
+  if (ok && std::ferror(in)) {
+    failure = "cannot read the spool file of job " + std::to_string(jobId);
+    ok = false;
+  }
+  std::fclose(in);
+  return ok;
+}
+
+}  // namespace
+
+bool WriteJobsToFile(const std::vector<DWORD>& jobIds, const std::string& path, std::string& failure) {
+  std::string temp = path + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) {
+    failure = "cannot write \"" + path + "\" (" + std::strerror(errno) + ")";
+    return false;
+  }
+  // The permissions a new file of this user gets, not mkstemp's private ones.
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  bool ok = true;
+  for (DWORD id : jobIds) {
+    if (!ok) break;
+    ok = CopySpoolFile(id, fd, failure);
+  }
+  if (ok && fsync(fd) != 0) {
+    failure = std::string("cannot write the output (") + std::strerror(errno) + ")";
+    ok = false;
+  }
+  if (::close(fd) != 0 && ok) {
+    failure = std::string("cannot write the output (") + std::strerror(errno) + ")";
+    ok = false;
+  }
+  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+    failure = "cannot write \"" + path + "\" (" + std::strerror(errno) + ")";
+    ok = false;
+  }
+  if (!ok) std::remove(temp.c_str());
+  return ok;
+}
+
+void ReleaseJobs(const std::vector<DWORD>& jobIds) {
+  for (DWORD id : jobIds) QzHostReleaseJob(id);
 }
 
 }  // namespace qzjob
