@@ -35,20 +35,11 @@ REGSAM MapAccess(REGSAM sam) {
 
 bool IsString(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
 
-// Walks names down from key; false when one is missing.
-bool Walk(KeyRow key, const std::vector<std::u16string>& names, KeyRow* out) {
-  for (const std::u16string& name : names) {
-    if (!FindChild(key, name, &key)) return false;
-  }
-  *out = key;
-  return true;
-}
-
 // HKEY_CLASSES_ROOT is the classes key of the machine hive, which the store
 // creates with the hive roots.
 KeyRow ClassesKey() {
   KeyRow key;
-  if (!Walk(HiveRoot(kLocalMachine), {u"SOFTWARE", u"Classes"}, &key)) throw StoreFailure{ERROR_FILE_NOT_FOUND};
+  if (!WalkPath(HiveRoot(kLocalMachine), {u"SOFTWARE", u"Classes"}, &key)) throw StoreFailure{ERROR_FILE_NOT_FOUND};
   return key;
 }
 
@@ -143,7 +134,7 @@ LSTATUS OpenKey(HKEY handle, const std::u16string* subKey, REGSAM sam, PHKEY res
     if (status != ERROR_SUCCESS) return status;
   }
   KeyRow key;
-  if (!Walk(parent.key, names, &key)) return ERROR_FILE_NOT_FOUND;
+  if (!WalkPath(parent.key, names, &key)) return ERROR_FILE_NOT_FOUND;
   return NewHandle(key, MapAccess(sam), result);
 }
 
@@ -247,7 +238,7 @@ LSTATUS DeleteKey(HKEY handle, const std::u16string& subKey, bool tree) {
   LSTATUS status = SplitPath(subKey, r.key.depth, &names);
   if (status != ERROR_SUCCESS) return status;
   KeyRow key;
-  if (!Walk(r.key, names, &key)) return ERROR_FILE_NOT_FOUND;
+  if (!WalkPath(r.key, names, &key)) return ERROR_FILE_NOT_FOUND;
   if (key.depth == 0) return ERROR_ACCESS_DENIED;  // a hive root stays
   if (!tree && HasChildren(key)) return ERROR_ACCESS_DENIED;
   DeleteSubtree(key);

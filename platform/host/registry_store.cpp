@@ -87,6 +87,10 @@ struct Connection {
 struct Store {
   std::recursive_mutex mutex;
   Connection connection;
+  // Child ids found by earlier walks, by parent id and folded name. Ids are
+  // never reused, so an entry can only be stale by leading to a key that is
+  // gone, which the walk notices at its end.
+  std::map<std::pair<int64_t, std::string>, int64_t> children;
   uint64_t generation = 1;
   std::string generationRoot;
 };
@@ -294,6 +298,7 @@ void OnRootChange() {
   Store& s = TheStore();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
   Close(s.connection);
+  s.children.clear();
   std::string root = RootDir();
   if (root != s.generationRoot) {
     s.generationRoot = root;
@@ -449,6 +454,32 @@ bool FindChild(const KeyRow& parent, std::u16string_view name, KeyRow* out) {
   st.Bind(1, parent.id).Bind(2, Folded(name));
   if (!st.Step()) return false;
   *out = KeyFrom(st);
+  return true;
+}
+
+bool WalkPath(const KeyRow& from, const std::vector<std::u16string>& names, KeyRow* out) {
+  std::map<std::pair<int64_t, std::string>, int64_t>& known = TheStore().children;
+  std::vector<std::string> folded;
+  folded.reserve(names.size());
+  for (const std::u16string& name : names) folded.push_back(Folded(name));
+  // The ids walked before, checked by loading the last: a key deleted on the
+  // way took everything below it along.
+  int64_t id = from.id;
+  size_t i = 0;
+  for (; i < folded.size(); ++i) {
+    auto it = known.find({id, folded[i]});
+    if (it == known.end()) break;
+    id = it->second;
+  }
+  if (i == folded.size() && (folded.empty() ? (*out = from, true) : LoadKey(id, out))) return true;
+  if (known.size() > 4096) known.clear();
+  KeyRow key = from;
+  for (i = 0; i < names.size(); ++i) {
+    int64_t parent = key.id;
+    if (!FindChild(key, names[i], &key)) return false;
+    known[{parent, folded[i]}] = key.id;
+  }
+  *out = key;
   return true;
 }
 

@@ -80,6 +80,8 @@ uint64_t Generation();
 KeyRow HiveRoot(int hive);
 bool LoadKey(int64_t id, KeyRow* out);
 bool FindChild(const KeyRow& parent, std::u16string_view name, KeyRow* out);
+// The key the names lead to from a key; false when one is missing.
+bool WalkPath(const KeyRow& from, const std::vector<std::u16string>& names, KeyRow* out);
 KeyRow CreateChild(const KeyRow& parent, const std::u16string& name, bool isVolatile);
 bool NthChild(const KeyRow& key, size_t index, KeyRow* out);
 bool HasChildren(const KeyRow& key);

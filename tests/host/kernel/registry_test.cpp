@@ -320,6 +320,32 @@ TEST_F(RegistryTest, AnotherProcessSeesChangesBothWays) {
   RegCloseKey(key);
 }
 
+// A key another process deleted and made again is found anew by its path,
+// however often this process opened it before.
+TEST_F(RegistryTest, KeysRemadeByAnotherProcessAreFoundByPath) {
+  auto write = [](DWORD value) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QzRemade\\Inner", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+      return false;
+    bool ok = RegSetValueExW(key, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return ok;
+  };
+  ASSERT_TRUE(write(1));
+  EXPECT_EQ(ReadDword(u"SOFTWARE\\QzRemade\\Inner", u"v", 0), 1u);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    bool ok = RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QzRemade") == ERROR_SUCCESS && write(2);
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadDword(u"SOFTWARE\\QzRemade\\Inner", u"v", 0), 2u);
+}
+
 // A store that is not this registry's database is set aside, whatever it is,
 // without hanging on a FIFO or reading a device, and the registry works on.
 TEST_F(RegistryTest, DamagedStoreStartsEmptyAndIsSetAside) {
