@@ -43,8 +43,9 @@ uint32_t ReadTrailingSignature(const DEVMODEW* devmode) {
 }
 
 bool HasFixedHeader(const DEVMODEW* devmode) {
-  return devmode->dmSpecVersion == DM_SPECVERSION && devmode->dmDriverVersion == kDriverVersion &&
-         devmode->dmSize == sizeof(DEVMODEW) && devmode->dmDriverExtra == kDevModeDriverExtra &&
+  return DevModeReadableSize(devmode, kDevModeSizeUnknown) != 0 && devmode->dmSpecVersion == DM_SPECVERSION &&
+         devmode->dmDriverVersion == kDriverVersion && devmode->dmSize == sizeof(DEVMODEW) &&
+         devmode->dmDriverExtra == kDevModeDriverExtra &&
          reinterpret_cast<const DriverDevMode*>(devmode)->Signature == kDevModeSignature;
 }
 
@@ -105,6 +106,14 @@ void CopyPrivateOptions(DriverDevMode* to, const DriverDevMode* from) {
 }
 
 }  // namespace
+
+size_t DevModeReadableSize(const DEVMODEW* devmode, size_t available) {
+  // The size words themselves must lie inside what the caller has.
+  if (devmode == nullptr || available < kDevModeMinimumSize) return 0;
+  const size_t total = (size_t)devmode->dmSize + devmode->dmDriverExtra;
+  if (devmode->dmSize < kDevModeMinimumSize || total > available) return 0;
+  return total;
+}
 
 int FindModelIndex(HANDLE hPrinter, LPCWSTR printerName) {
   // Room for 33 characters and the terminator.
@@ -194,7 +203,8 @@ void FillPublicDevMode(DriverSettings* settings, HANDLE hPrinter, LPCWSTR printe
 }
 
 DWORD CheckDevMode(const DEVMODEW* devmode, LPCWSTR printerName) {
-  if (devmode == nullptr) return kDevModeAllBad;
+  // A record too short for its own header fails every test.
+  if (DevModeReadableSize(devmode, kDevModeSizeUnknown) == 0) return kDevModeAllBad;
   DWORD mask = 0;
   if (devmode->dmSpecVersion != DM_SPECVERSION) mask |= kDevModeBadSpecVersion;
   if (devmode->dmDriverVersion != kDriverVersion) mask |= kDevModeBadDriverVersion;
@@ -212,10 +222,10 @@ BOOL IsDevModeForPrinter(const DEVMODEW* devmode, LPCWSTR printerName) {
 }
 
 void MergeDevMode(DriverSettings* settings, const DEVMODEW* input, HANDLE hPrinter, LPCWSTR printerName) {
-  if (settings == nullptr || input == nullptr) return;
+  // A record too short for its own header is no input at all.
+  if (settings == nullptr || DevModeReadableSize(input, kDevModeSizeUnknown) == 0) return;
   DriverDevMode& driver = settings->DevMode;
-  // A DEVMODE too short to hold dmFields sets no public field.
-  const DWORD fields = HasPublicField(input, &input->dmFields) ? input->dmFields : 0;
+  const DWORD fields = input->dmFields;
 
   if ((fields & DM_ORIENTATION) != 0 && HasPublicField(input, &input->dmOrientation)) {
     if (input->dmOrientation == DMORIENT_PORTRAIT || input->dmOrientation == DMORIENT_LANDSCAPE)

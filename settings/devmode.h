@@ -6,6 +6,23 @@
 #include "platform/gdi.h"
 #include "settings/records.h"
 
+#include <cstddef>
+#include <cstdint>
+
+// The public fields every reader of a DEVMODE looks at: the device name, the
+// version and size words and dmFields. A record shorter than this is no DEVMODE.
+constexpr size_t kDevModeMinimumSize = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
+static_assert(kDevModeMinimumSize == 76);
+
+// For a DEVMODE handed over without a byte count (DrvEnablePDEV, a merge
+// input): its own dmSize + dmDriverExtra are all there is to go by.
+constexpr size_t kDevModeSizeUnknown = SIZE_MAX;
+
+// How many bytes of a DEVMODE may be read: dmSize + dmDriverExtra when dmSize
+// covers kDevModeMinimumSize and the whole record lies inside the available
+// bytes, else 0 (the record counts as absent). Every reader asks this first.
+size_t DevModeReadableSize(const DEVMODEW* devmode, size_t available);
+
 // Bits of the CheckDevMode result; 0 means the DEVMODE is acceptable.
 constexpr DWORD kDevModeBadSpecVersion = 0x01;    // dmSpecVersion is not DM_SPECVERSION
 constexpr DWORD kDevModeBadDriverVersion = 0x02;  // dmDriverVersion is not kDriverVersion

@@ -2,6 +2,7 @@
 // printer, its driver and its jobs.
 #include "settings/printer_data.h"
 
+#include "settings/devmode.h"
 #include "settings/owned.h"
 
 #include "platform/kernel.h"
@@ -21,8 +22,9 @@ namespace {
 
 // One spooler query in the two-call protocol: ask for the size, allocate it,
 // ask again. The block holds at least minimum bytes; empty when any step fails.
+// *size, when asked for, receives the block's size.
 template <typename Query>
-OwnedGlobal<BYTE> QuerySpooler(Query query, DWORD minimum) {
+OwnedGlobal<BYTE> QuerySpooler(Query query, DWORD minimum, DWORD* size = nullptr) {
   DWORD needed = 0;
   if (query(nullptr, 0, &needed)) return nullptr;
   if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed < minimum) return nullptr;
@@ -33,13 +35,25 @@ OwnedGlobal<BYTE> QuerySpooler(Query query, DWORD minimum) {
   }
   DWORD again = 0;
   if (!query(block.get(), needed, &again)) return nullptr;
+  if (size != nullptr) *size = needed;
   return block;
 }
 
-OwnedGlobal<BYTE> QueryPrinter(HANDLE hPrinter, DWORD level, DWORD minimum) {
+OwnedGlobal<BYTE> QueryPrinter(HANDLE hPrinter, DWORD level, DWORD minimum, DWORD* size = nullptr) {
   return QuerySpooler(
       [&](BYTE* buffer, DWORD size, DWORD* needed) { return GetPrinterW(hPrinter, level, buffer, size, needed); },
-      minimum);
+      minimum, size);
+}
+
+// The printer's DEVMODE lies inside the block the spooler filled; it is copied
+// only when its own sizes keep it there.
+bool CopyPrinterDevMode(const BYTE* block, DWORD blockSize, const DEVMODEW* devmode, void* buffer, DWORD size) {
+  const BYTE* start = reinterpret_cast<const BYTE*>(devmode);
+  if (devmode == nullptr || start < block || start >= block + blockSize) return false;
+  size_t length = DevModeReadableSize(devmode, (size_t)(block + blockSize - start));
+  if (length == 0) return false;
+  memcpy(buffer, devmode, length < size ? length : size);
+  return true;
 }
 
 // Copies a member text into the caller's zeroed buffer of size bytes, leaving
@@ -57,7 +71,8 @@ bool CopyAttributes(void* buffer, DWORD size, DWORD attributes) {
 }
 
 bool GetPrinterInfo2Item(HANDLE hPrinter, void* buffer, DWORD size, int selector) {
-  OwnedGlobal<BYTE> block = QueryPrinter(hPrinter, 2, sizeof(PRINTER_INFO_2W));
+  DWORD blockSize = 0;
+  OwnedGlobal<BYTE> block = QueryPrinter(hPrinter, 2, sizeof(PRINTER_INFO_2W), &blockSize);
   if (block == nullptr) return false;
   const PRINTER_INFO_2W* info = reinterpret_cast<const PRINTER_INFO_2W*>(block.get());
   bool ok = false;
@@ -79,12 +94,7 @@ bool GetPrinterInfo2Item(HANDLE hPrinter, void* buffer, DWORD size, int selector
       ok = CopyAttributes(buffer, size, info->Attributes);
       break;
     case kItemDevMode:
-      if (info->pDevMode != nullptr) {
-        size_t length = (size_t)info->pDevMode->dmSize + info->pDevMode->dmDriverExtra;
-        if (length > size) length = size;
-        memcpy(buffer, info->pDevMode, length);
-        ok = true;
-      }
+      ok = CopyPrinterDevMode(block.get(), blockSize, info->pDevMode, buffer, size);
       break;
     default:
       break;

@@ -1,4 +1,4 @@
-// The registry API over the key tree of registry_store: real size and error
+// The registry API over the rows of registry_store: real size and error
 // contracts, access rights checked per handle, and the A forms converting
 // names and string data through the ANSI code page.
 #include "platform/registry.h"
@@ -19,9 +19,7 @@ constexpr REGSAM kMaximumAllowed = 0x02000000;
 class KeyObject : public HostObject {
  public:
   bool ClosableByCloseHandle() const override { return false; }
-  int hive = 0;
-  std::vector<std::u16string> path;  // names below the hive root, as stored
-  std::shared_ptr<Node> node;
+  int64_t id = 0;
   uint64_t generation = 0;
   REGSAM access = 0;
 };
@@ -37,94 +35,53 @@ REGSAM MapAccess(REGSAM sam) {
 
 bool IsString(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
 
-std::shared_ptr<Node> Share(Node* node) {
-  if (node == nullptr) return nullptr;
-  if (node->parent == nullptr) return HiveRoot(node->hive);
-  auto it = node->parent->children.find(FoldName(node->name));
-  return it == node->parent->children.end() ? nullptr : it->second;
-}
-
-// Walks names from node; NULL when one is missing.
-Node* Walk(Node* node, const std::vector<std::u16string>& names) {
-  for (const std::u16string& name : names) {
-    node = node->Child(name);
-    if (node == nullptr) return nullptr;
-  }
-  return node;
-}
-
-// HKEY_CLASSES_ROOT is the classes key of the machine hive.
-const std::vector<std::u16string>& ClassesPath() {
-  static const std::vector<std::u16string> path = {u"SOFTWARE", u"Classes"};
-  return path;
-}
-
-Node* EnsurePath(Node* node, const std::vector<std::u16string>& names, bool* created) {
-  for (const std::u16string& name : names) {
-    Node* child = node->Child(name);
-    if (child == nullptr) {
-      auto fresh = std::make_shared<Node>();
-      fresh->name = name;
-      fresh->parent = node;
-      fresh->lastWrite = Now();
-      fresh->isVolatile = node->isVolatile;
-      child = fresh.get();
-      node->children[FoldName(name)] = std::move(fresh);
-      if (created != nullptr) *created = true;
-    }
-    node = child;
-  }
-  return node;
+// HKEY_CLASSES_ROOT is the classes key of the machine hive, which the store
+// creates with the hive roots.
+KeyRow ClassesKey() {
+  KeyRow key;
+  if (!WalkPath(HiveRoot(kLocalMachine), {u"SOFTWARE", u"Classes"}, &key)) throw StoreFailure{ERROR_FILE_NOT_FOUND};
+  return key;
 }
 
 // The key behind a handle, with the rights the handle was opened with.
 struct Resolved {
-  Node* node = nullptr;
+  KeyRow key;
   REGSAM access = 0;
   LSTATUS status = ERROR_SUCCESS;
 };
 
-Resolved Resolve(HKEY key, REGSAM needed) {
+Resolved Resolve(HKEY handle, REGSAM needed) {
   Resolved r;
-  auto value = (uint32_t)(uintptr_t)key;
-  if (key == HKEY_LOCAL_MACHINE || key == HKEY_CURRENT_USER || key == HKEY_USERS || key == HKEY_CURRENT_CONFIG ||
-      key == HKEY_CLASSES_ROOT) {
+  auto value = (uint32_t)(uintptr_t)handle;
+  if (handle == HKEY_LOCAL_MACHINE || handle == HKEY_CURRENT_USER || handle == HKEY_USERS ||
+      handle == HKEY_CURRENT_CONFIG || handle == HKEY_CLASSES_ROOT) {
     r.access = KEY_ALL_ACCESS;
     switch (value) {
-      case 0x80000000u: {
-        // The classes key always exists, as on Windows.
-        Node* machine = HiveRoot(kLocalMachine).get();
-        bool created = false;
-        r.node = EnsurePath(machine, ClassesPath(), &created);
-        if (created) Persist();
+      case 0x80000000u:
+        r.key = ClassesKey();
         break;
-      }
       case 0x80000001u:
-        r.node = HiveRoot(kCurrentUser).get();
+        r.key = HiveRoot(kCurrentUser);
         break;
       case 0x80000002u:
-        r.node = HiveRoot(kLocalMachine).get();
+        r.key = HiveRoot(kLocalMachine);
         break;
       case 0x80000003u:
-        r.node = HiveRoot(kUsers).get();
+        r.key = HiveRoot(kUsers);
         break;
       default:
-        r.node = HiveRoot(kCurrentConfig).get();
+        r.key = HiveRoot(kCurrentConfig);
         break;
     }
     return r;
   }
-  std::shared_ptr<KeyObject> object = LookupHandleAs<KeyObject>(key);
+  std::shared_ptr<KeyObject> object = LookupHandleAs<KeyObject>(handle);
   if (!object) {
     r.status = ERROR_INVALID_HANDLE;
     return r;
   }
-  if (object->generation != Generation()) {
-    Node* found = Walk(HiveRoot(object->hive).get(), object->path);
-    object->node = Share(found);
-    object->generation = Generation();
-  }
-  if (!object->node || object->node->deleted) {
+  // A key deleted by any process, or one of another root, is gone.
+  if (object->generation != Generation() || !LoadKey(object->id, &r.key)) {
     r.status = ERROR_KEY_DELETED;
     return r;
   }
@@ -132,13 +89,13 @@ Resolved Resolve(HKEY key, REGSAM needed) {
     r.status = ERROR_ACCESS_DENIED;
     return r;
   }
-  r.node = object->node.get();
   r.access = object->access;
   return r;
 }
 
-// Splits a subkey path; a leading backslash is refused like Windows does.
-LSTATUS SplitPath(const std::u16string& path, std::vector<std::u16string>* names) {
+// Splits a subkey path; a leading backslash is refused like Windows does, and
+// so is a path that would reach deeper than a key may lie.
+LSTATUS SplitPath(const std::u16string& path, int parentDepth, std::vector<std::u16string>* names) {
   names->clear();
   if (!path.empty() && path[0] == '\\') return ERROR_BAD_PATHNAME;
   size_t start = 0;
@@ -147,6 +104,7 @@ LSTATUS SplitPath(const std::u16string& path, std::vector<std::u16string>* names
     if (end == std::u16string::npos) end = path.size();
     if (end > start) {
       if (end - start > kMaxKeyNameLength) return ERROR_INVALID_PARAMETER;
+      if (parentDepth + (int)names->size() >= kMaxKeyDepth) return ERROR_FILENAME_EXCED_RANGE;
       names->push_back(path.substr(start, end - start));
     }
     start = end + 1;
@@ -154,17 +112,9 @@ LSTATUS SplitPath(const std::u16string& path, std::vector<std::u16string>* names
   return ERROR_SUCCESS;
 }
 
-LSTATUS NewHandle(Node* node, REGSAM access, PHKEY result) {
+LSTATUS NewHandle(const KeyRow& key, REGSAM access, PHKEY result) {
   auto object = std::make_shared<KeyObject>();
-  Node* root = node;
-  std::vector<std::u16string> names;
-  while (root->parent != nullptr) {
-    names.insert(names.begin(), root->name);
-    root = root->parent;
-  }
-  object->hive = root->hive;
-  object->path = std::move(names);
-  object->node = Share(node);
+  object->id = key.id;
   object->generation = Generation();
   object->access = access;
   HANDLE h = AddHandle(object);
@@ -173,58 +123,45 @@ LSTATUS NewHandle(Node* node, REGSAM access, PHKEY result) {
   return ERROR_SUCCESS;
 }
 
-LSTATUS OpenKey(HKEY key, const std::u16string* subKey, REGSAM sam, PHKEY result) {
+LSTATUS OpenKey(HKEY handle, const std::u16string* subKey, REGSAM sam, PHKEY result) {
   if (result == nullptr) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
-  Resolved parent = Resolve(key, 0);
+  Resolved parent = Resolve(handle, 0);
   if (parent.status != ERROR_SUCCESS) return parent.status;
   std::vector<std::u16string> names;
   if (subKey != nullptr) {
-    LSTATUS status = SplitPath(*subKey, &names);
+    LSTATUS status = SplitPath(*subKey, parent.key.depth, &names);
     if (status != ERROR_SUCCESS) return status;
   }
-  Node* node = Walk(parent.node, names);
-  if (node == nullptr) return ERROR_FILE_NOT_FOUND;
-  return NewHandle(node, MapAccess(sam), result);
+  KeyRow key;
+  if (!WalkPath(parent.key, names, &key)) return ERROR_FILE_NOT_FOUND;
+  return NewHandle(key, MapAccess(sam), result);
 }
 
-LSTATUS CreateKey(HKEY key, const std::u16string* subKey, DWORD options, REGSAM sam, PHKEY result,
+LSTATUS CreateKey(HKEY handle, const std::u16string* subKey, DWORD options, REGSAM sam, PHKEY result,
                   LPDWORD disposition) {
   if (result == nullptr) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
-  Resolved parent = Resolve(key, 0);
+  Resolved parent = Resolve(handle, 0);
   if (parent.status != ERROR_SUCCESS) return parent.status;
   std::vector<std::u16string> names;
   if (subKey != nullptr) {
-    LSTATUS status = SplitPath(*subKey, &names);
+    LSTATUS status = SplitPath(*subKey, parent.key.depth, &names);
     if (status != ERROR_SUCCESS) return status;
   }
-  Node* existing = Walk(parent.node, names);
-  bool created = false;
-  if (existing == nullptr) {
+  // The deepest key that exists, then the names still missing below it.
+  KeyRow key = parent.key;
+  size_t found = 0;
+  while (found < names.size() && FindChild(key, names[found], &key)) ++found;
+  bool created = found < names.size();
+  if (created) {
     if (!(parent.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
     // A non-volatile key cannot live below a volatile one.
-    Node* deepest = parent.node;
-    for (const std::u16string& name : names) {
-      Node* child = deepest->Child(name);
-      if (child == nullptr) break;
-      deepest = child;
-    }
-    if (deepest->isVolatile && !(options & REG_OPTION_VOLATILE)) return ERROR_CHILD_MUST_BE_VOLATILE;
-    Node* node = parent.node;
-    for (const std::u16string& name : names) {
-      Node* child = node->Child(name);
-      if (child == nullptr) {
-        child = EnsurePath(node, {name}, &created);
-        child->isVolatile = (options & REG_OPTION_VOLATILE) != 0;
-        node->lastWrite = Now();
-      }
-      node = child;
-    }
-    existing = node;
-    Persist();
+    bool isVolatile = (options & REG_OPTION_VOLATILE) != 0;
+    if (key.isVolatile && !isVolatile) return ERROR_CHILD_MUST_BE_VOLATILE;
+    for (size_t i = found; i < names.size(); ++i) key = CreateChild(key, names[i], isVolatile);
   }
-  LSTATUS status = NewHandle(existing, MapAccess(sam), result);
+  LSTATUS status = NewHandle(key, MapAccess(sam), result);
   if (status == ERROR_SUCCESS && disposition != nullptr) {
     *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
   }
@@ -250,7 +187,7 @@ LSTATUS CopyData(const BYTE* data, size_t size, LPBYTE out, LPDWORD outSize) {
 }
 
 // String data of a value as the A forms see it.
-std::vector<BYTE> AnsiData(const Value& v) {
+std::vector<BYTE> AnsiData(const ValueRow& v) {
   if (!IsString(v.type)) return v.data;
   std::u16string wide(v.data.size() / 2, u'\0');
   if (!wide.empty()) std::memcpy(wide.data(), v.data.data(), wide.size() * 2);
@@ -267,71 +204,44 @@ std::vector<BYTE> WideData(DWORD type, const BYTE* data, DWORD size) {
   return out;
 }
 
-LSTATUS QueryValue(HKEY key, const std::u16string& name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size,
+LSTATUS QueryValue(HKEY handle, const std::u16string& name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size,
                    bool ansi) {
   if (reserved != nullptr || (data != nullptr && size == nullptr)) return ERROR_INVALID_PARAMETER;
-  Resolved r = Resolve(key, KEY_QUERY_VALUE);
+  Resolved r = Resolve(handle, KEY_QUERY_VALUE);
   if (r.status != ERROR_SUCCESS) return r.status;
-  Value* v = r.node->FindValue(name);
-  if (v == nullptr) return ERROR_FILE_NOT_FOUND;
-  if (type != nullptr) *type = v->type;
-  if (!ansi) return CopyData(v->data.data(), v->data.size(), data, size);
-  std::vector<BYTE> converted = AnsiData(*v);
+  ValueRow v;
+  if (!FindValue(r.key, name, &v)) return ERROR_FILE_NOT_FOUND;
+  if (type != nullptr) *type = v.type;
+  if (!ansi) return CopyData(v.data.data(), v.data.size(), data, size);
+  std::vector<BYTE> converted = AnsiData(v);
   return CopyData(converted.data(), converted.size(), data, size);
 }
 
-LSTATUS SetValue(HKEY key, const std::u16string& name, DWORD type, std::vector<BYTE> data) {
+LSTATUS SetValue(HKEY handle, const std::u16string& name, DWORD type, const std::vector<BYTE>& data) {
   if (name.size() > kMaxValueNameLength) return ERROR_INVALID_PARAMETER;
-  Resolved r = Resolve(key, KEY_SET_VALUE);
+  Resolved r = Resolve(handle, KEY_SET_VALUE);
   if (r.status != ERROR_SUCCESS) return r.status;
-  if (Value* v = r.node->FindValue(name)) {
-    v->type = type;
-    v->data = std::move(data);
-  } else {
-    Value fresh;
-    fresh.name = name;
-    fresh.type = type;
-    fresh.data = std::move(data);
-    r.node->values.push_back(std::move(fresh));
-  }
-  r.node->lastWrite = Now();
-  if (!r.node->isVolatile) Persist();
+  PutValue(r.key, name, type, data);
   return ERROR_SUCCESS;
 }
 
-LSTATUS DeleteValue(HKEY key, const std::u16string& name) {
-  Resolved r = Resolve(key, KEY_SET_VALUE);
+LSTATUS DeleteValue(HKEY handle, const std::u16string& name) {
+  Resolved r = Resolve(handle, KEY_SET_VALUE);
   if (r.status != ERROR_SUCCESS) return r.status;
-  for (auto it = r.node->values.begin(); it != r.node->values.end(); ++it) {
-    if (NamesEqual(it->name, name)) {
-      r.node->values.erase(it);
-      r.node->lastWrite = Now();
-      if (!r.node->isVolatile) Persist();
-      return ERROR_SUCCESS;
-    }
-  }
-  return ERROR_FILE_NOT_FOUND;
+  return RemoveValue(r.key, name) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
-void Unlink(Node* node) {
-  Node* parent = node->parent;
-  MarkDeleted(node);
-  parent->lastWrite = Now();
-  parent->children.erase(FoldName(node->name));  // may destroy node
-}
-
-LSTATUS DeleteKey(HKEY key, const std::u16string& subKey, bool tree) {
-  Resolved r = Resolve(key, 0);
+LSTATUS DeleteKey(HKEY handle, const std::u16string& subKey, bool tree) {
+  Resolved r = Resolve(handle, 0);
   if (r.status != ERROR_SUCCESS) return r.status;
   std::vector<std::u16string> names;
-  LSTATUS status = SplitPath(subKey, &names);
+  LSTATUS status = SplitPath(subKey, r.key.depth, &names);
   if (status != ERROR_SUCCESS) return status;
-  Node* node = Walk(r.node, names);
-  if (node == nullptr) return ERROR_FILE_NOT_FOUND;
-  if (node->parent == nullptr) return ERROR_ACCESS_DENIED;  // a hive root stays
-  if (!tree && !node->children.empty()) return ERROR_ACCESS_DENIED;
-  Unlink(node);
-  Persist();
+  KeyRow key;
+  if (!WalkPath(r.key, names, &key)) return ERROR_FILE_NOT_FOUND;
+  if (key.depth == 0) return ERROR_ACCESS_DENIED;  // a hive root stays
+  if (!tree && HasChildren(key)) return ERROR_ACCESS_DENIED;
+  DeleteSubtree(key);
   return ERROR_SUCCESS;
 }
 
@@ -354,15 +264,13 @@ void ClearClass(Char* cls, LPDWORD clsCount) {
 }
 
 template <class Char>
-LSTATUS EnumKey(HKEY key, DWORD index, Char* name, LPDWORD nameCount, LPDWORD reserved, Char* cls, LPDWORD clsCount,
+LSTATUS EnumKey(HKEY handle, DWORD index, Char* name, LPDWORD nameCount, LPDWORD reserved, Char* cls, LPDWORD clsCount,
                 PFILETIME written) {
   if (reserved != nullptr || name == nullptr || nameCount == nullptr) return ERROR_INVALID_PARAMETER;
-  Resolved r = Resolve(key, KEY_ENUMERATE_SUB_KEYS);
+  Resolved r = Resolve(handle, KEY_ENUMERATE_SUB_KEYS);
   if (r.status != ERROR_SUCCESS) return r.status;
-  if (index >= r.node->children.size()) return ERROR_NO_MORE_ITEMS;
-  auto it = r.node->children.begin();
-  std::advance(it, index);
-  const Node& child = *it->second;
+  KeyRow child;
+  if (!NthChild(r.key, index, &child)) return ERROR_NO_MORE_ITEMS;
   LSTATUS status;
   if constexpr (sizeof(Char) == 1) {
     status = CopyName(WideToAnsi(child.name), name, nameCount);
@@ -376,15 +284,15 @@ LSTATUS EnumKey(HKEY key, DWORD index, Char* name, LPDWORD nameCount, LPDWORD re
 }
 
 template <class Char>
-LSTATUS EnumValue(HKEY key, DWORD index, Char* name, LPDWORD nameCount, LPDWORD reserved, LPDWORD type, LPBYTE data,
+LSTATUS EnumValue(HKEY handle, DWORD index, Char* name, LPDWORD nameCount, LPDWORD reserved, LPDWORD type, LPBYTE data,
                   LPDWORD size) {
   if (reserved != nullptr || name == nullptr || nameCount == nullptr || (data != nullptr && size == nullptr)) {
     return ERROR_INVALID_PARAMETER;
   }
-  Resolved r = Resolve(key, KEY_QUERY_VALUE);
+  Resolved r = Resolve(handle, KEY_QUERY_VALUE);
   if (r.status != ERROR_SUCCESS) return r.status;
-  if (index >= r.node->values.size()) return ERROR_NO_MORE_ITEMS;
-  const Value& v = r.node->values[index];
+  ValueRow v;
+  if (!NthValue(r.key, index, &v)) return ERROR_NO_MORE_ITEMS;
   LSTATUS status;
   std::vector<BYTE> converted;
   const std::vector<BYTE>* bytes = &v.data;
@@ -404,13 +312,21 @@ std::u16string WideArg(LPCWSTR text) { return text == nullptr ? std::u16string()
 
 std::u16string AnsiArg(LPCSTR text) { return AnsiToWide(text); }
 
-// Registry functions return their status and leave the last error alone.
+enum class Access { kRead, kWrite };
+
+// Each registry call is one transaction of the store: a failed call leaves
+// nothing behind. Registry functions return their status and leave the last
+// error alone.
 template <class F>
-LSTATUS Guarded(F&& body) {
+LSTATUS Guarded(Access access, F&& body) {
   try {
     std::lock_guard<std::recursive_mutex> lock(Mutex());
-    EnsureFresh();
-    return body();
+    Transaction transaction(access == Access::kWrite);
+    LSTATUS status = body();
+    if (status == ERROR_SUCCESS) transaction.Commit();
+    return status;
+  } catch (const StoreFailure& failure) {
+    return failure.status;
   } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;
   } catch (...) {
@@ -431,7 +347,7 @@ QZHOST_API LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Res
                                           REGSAM samDesired, const LPSECURITY_ATTRIBUTES lpSecurityAttributes,
                                           PHKEY phkResult, LPDWORD lpdwDisposition) {
   QZHOST_TRACE("%p %s", (void*)hKey, TraceText(lpSubKey).c_str());
-  return Guarded([&] {
+  return Guarded(Access::kWrite, [&] {
     std::u16string sub = WideArg(lpSubKey);
     return CreateKey(hKey, lpSubKey ? &sub : nullptr, dwOptions, samDesired, phkResult, lpdwDisposition);
   });
@@ -441,7 +357,7 @@ QZHOST_API LSTATUS WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Rese
                                           REGSAM samDesired, const LPSECURITY_ATTRIBUTES lpSecurityAttributes,
                                           PHKEY phkResult, LPDWORD lpdwDisposition) {
   QZHOST_TRACE("%p %s", (void*)hKey, TraceText(lpSubKey).c_str());
-  return Guarded([&] {
+  return Guarded(Access::kWrite, [&] {
     std::u16string sub = AnsiArg(lpSubKey);
     return CreateKey(hKey, lpSubKey ? &sub : nullptr, dwOptions, samDesired, phkResult, lpdwDisposition);
   });
@@ -450,7 +366,7 @@ QZHOST_API LSTATUS WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Rese
 QZHOST_API LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired,
                                         PHKEY phkResult) {
   QZHOST_TRACE("%p %s", (void*)hKey, TraceText(lpSubKey).c_str());
-  return Guarded([&] {
+  return Guarded(Access::kRead, [&] {
     std::u16string sub = WideArg(lpSubKey);
     return OpenKey(hKey, lpSubKey ? &sub : nullptr, samDesired, phkResult);
   });
@@ -459,7 +375,7 @@ QZHOST_API LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOpt
 QZHOST_API LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired,
                                         PHKEY phkResult) {
   QZHOST_TRACE("%p %s", (void*)hKey, TraceText(lpSubKey).c_str());
-  return Guarded([&] {
+  return Guarded(Access::kRead, [&] {
     std::u16string sub = AnsiArg(lpSubKey);
     return OpenKey(hKey, lpSubKey ? &sub : nullptr, samDesired, phkResult);
   });
@@ -468,24 +384,26 @@ QZHOST_API LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOpti
 QZHOST_API LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
                                            LPBYTE lpData, LPDWORD lpcbData) {
   QZHOST_TRACE("%p %s", (void*)hKey, TraceText(lpValueName).c_str());
-  return Guarded([&] { return QueryValue(hKey, WideArg(lpValueName), lpReserved, lpType, lpData, lpcbData, false); });
+  return Guarded(Access::kRead,
+                 [&] { return QueryValue(hKey, WideArg(lpValueName), lpReserved, lpType, lpData, lpcbData, false); });
 }
 
 QZHOST_API LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
                                            LPBYTE lpData, LPDWORD lpcbData) {
   QZHOST_TRACE("%p %s", (void*)hKey, TraceText(lpValueName).c_str());
-  return Guarded([&] { return QueryValue(hKey, AnsiArg(lpValueName), lpReserved, lpType, lpData, lpcbData, true); });
+  return Guarded(Access::kRead,
+                 [&] { return QueryValue(hKey, AnsiArg(lpValueName), lpReserved, lpType, lpData, lpcbData, true); });
 }
 
 QZHOST_API LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType,
                                          const BYTE* lpData, DWORD cbData) {
   QZHOST_TRACE("%p %s type %lu, %lu bytes", (void*)hKey, TraceText(lpValueName).c_str(), (unsigned long)dwType,
                (unsigned long)cbData);
-  return Guarded([&]() -> LSTATUS {
+  return Guarded(Access::kWrite, [&]() -> LSTATUS {
     if (lpData == nullptr && cbData != 0) return ERROR_NOACCESS;
     std::vector<BYTE> data;
     if (cbData != 0) data.assign(lpData, lpData + cbData);
-    return SetValue(hKey, WideArg(lpValueName), dwType, std::move(data));
+    return SetValue(hKey, WideArg(lpValueName), dwType, data);
   });
 }
 
@@ -493,7 +411,7 @@ QZHOST_API LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Re
                                          const BYTE* lpData, DWORD cbData) {
   QZHOST_TRACE("%p %s type %lu, %lu bytes", (void*)hKey, TraceText(lpValueName).c_str(), (unsigned long)dwType,
                (unsigned long)cbData);
-  return Guarded([&]() -> LSTATUS {
+  return Guarded(Access::kWrite, [&]() -> LSTATUS {
     if (lpData == nullptr && cbData != 0) return ERROR_NOACCESS;
     return SetValue(hKey, AnsiArg(lpValueName), dwType, WideData(dwType, lpData, cbData));
   });
@@ -501,17 +419,17 @@ QZHOST_API LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Re
 
 QZHOST_API LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
   QZHOST_TRACE("%p %s", (void*)hKey, TraceText(lpValueName).c_str());
-  return Guarded([&] { return DeleteValue(hKey, WideArg(lpValueName)); });
+  return Guarded(Access::kWrite, [&] { return DeleteValue(hKey, WideArg(lpValueName)); });
 }
 
 QZHOST_API LSTATUS WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
   QZHOST_TRACE("%p %s", (void*)hKey, TraceText(lpValueName).c_str());
-  return Guarded([&] { return DeleteValue(hKey, AnsiArg(lpValueName)); });
+  return Guarded(Access::kWrite, [&] { return DeleteValue(hKey, AnsiArg(lpValueName)); });
 }
 
 QZHOST_API LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
   QZHOST_TRACE("%p %s", (void*)hKey, TraceText(lpSubKey).c_str());
-  return Guarded([&]() -> LSTATUS {
+  return Guarded(Access::kWrite, [&]() -> LSTATUS {
     if (lpSubKey == nullptr) return ERROR_INVALID_PARAMETER;
     return DeleteKey(hKey, WideArg(lpSubKey), false);
   });
@@ -519,7 +437,7 @@ QZHOST_API LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
 
 QZHOST_API LSTATUS WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
   QZHOST_TRACE("%p %s", (void*)hKey, TraceText(lpSubKey).c_str());
-  return Guarded([&]() -> LSTATUS {
+  return Guarded(Access::kWrite, [&]() -> LSTATUS {
     if (lpSubKey == nullptr) return ERROR_INVALID_PARAMETER;
     return DeleteKey(hKey, AnsiArg(lpSubKey), false);
   });
@@ -527,15 +445,12 @@ QZHOST_API LSTATUS WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
 
 QZHOST_API LSTATUS WINAPI RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) {
   QZHOST_TRACE("%p %s", (void*)hKey, TraceText(lpSubKey).c_str());
-  return Guarded([&]() -> LSTATUS {
+  return Guarded(Access::kWrite, [&]() -> LSTATUS {
     if (lpSubKey != nullptr) return DeleteKey(hKey, WideArg(lpSubKey), true);
     // Without a subkey the key stays and loses its values and subkeys.
     Resolved r = Resolve(hKey, KEY_SET_VALUE | KEY_ENUMERATE_SUB_KEYS);
     if (r.status != ERROR_SUCCESS) return r.status;
-    while (!r.node->children.empty()) Unlink(r.node->children.begin()->second.get());
-    r.node->values.clear();
-    r.node->lastWrite = Now();
-    Persist();
+    ClearKey(r.key);
     return ERROR_SUCCESS;
   });
 }
@@ -549,29 +464,33 @@ QZHOST_API LSTATUS WINAPI RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) {
 QZHOST_API LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
                                         LPWSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
   QZHOST_TRACE("%p %lu", (void*)hKey, (unsigned long)dwIndex);
-  return Guarded(
-      [&] { return EnumKey(hKey, dwIndex, lpName, lpcchName, lpReserved, lpClass, lpcchClass, lpftLastWriteTime); });
+  return Guarded(Access::kRead, [&] {
+    return EnumKey(hKey, dwIndex, lpName, lpcchName, lpReserved, lpClass, lpcchClass, lpftLastWriteTime);
+  });
 }
 
 QZHOST_API LSTATUS WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
                                         LPSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
   QZHOST_TRACE("%p %lu", (void*)hKey, (unsigned long)dwIndex);
-  return Guarded(
-      [&] { return EnumKey(hKey, dwIndex, lpName, lpcchName, lpReserved, lpClass, lpcchClass, lpftLastWriteTime); });
+  return Guarded(Access::kRead, [&] {
+    return EnumKey(hKey, dwIndex, lpName, lpcchName, lpReserved, lpClass, lpcchClass, lpftLastWriteTime);
+  });
 }
 
 QZHOST_API LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
                                         LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
   QZHOST_TRACE("%p %lu", (void*)hKey, (unsigned long)dwIndex);
-  return Guarded(
-      [&] { return EnumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpReserved, lpType, lpData, lpcbData); });
+  return Guarded(Access::kRead, [&] {
+    return EnumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpReserved, lpType, lpData, lpcbData);
+  });
 }
 
 QZHOST_API LSTATUS WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName,
                                         LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
   QZHOST_TRACE("%p %lu", (void*)hKey, (unsigned long)dwIndex);
-  return Guarded(
-      [&] { return EnumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpReserved, lpType, lpData, lpcbData); });
+  return Guarded(Access::kRead, [&] {
+    return EnumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpReserved, lpType, lpData, lpcbData);
+  });
 }
 
 QZHOST_API LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved,
@@ -579,26 +498,20 @@ QZHOST_API LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lp
                                            LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
                                            LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime) {
   QZHOST_TRACE("%p", (void*)hKey);
-  return Guarded([&]() -> LSTATUS {
+  return Guarded(Access::kRead, [&]() -> LSTATUS {
     if (lpReserved != nullptr || (lpClass != nullptr && lpcchClass == nullptr)) return ERROR_INVALID_PARAMETER;
     Resolved r = Resolve(hKey, KEY_QUERY_VALUE);
     if (r.status != ERROR_SUCCESS) return r.status;
-    const Node& node = *r.node;
-    size_t maxKey = 0, maxName = 0, maxData = 0;
-    for (const auto& entry : node.children) maxKey = std::max(maxKey, entry.second->name.size());
-    for (const Value& v : node.values) {
-      maxName = std::max(maxName, v.name.size());
-      maxData = std::max(maxData, v.data.size());
-    }
+    KeyCounts counts = CountKey(r.key);
     ClearClass(lpClass, lpcchClass);
-    if (lpcSubKeys != nullptr) *lpcSubKeys = (DWORD)node.children.size();
-    if (lpcbMaxSubKeyLen != nullptr) *lpcbMaxSubKeyLen = (DWORD)maxKey;
+    if (lpcSubKeys != nullptr) *lpcSubKeys = (DWORD)counts.subKeys;
+    if (lpcbMaxSubKeyLen != nullptr) *lpcbMaxSubKeyLen = (DWORD)counts.maxSubKeyName;
     if (lpcbMaxClassLen != nullptr) *lpcbMaxClassLen = 0;
-    if (lpcValues != nullptr) *lpcValues = (DWORD)node.values.size();
-    if (lpcbMaxValueNameLen != nullptr) *lpcbMaxValueNameLen = (DWORD)maxName;
-    if (lpcbMaxValueLen != nullptr) *lpcbMaxValueLen = (DWORD)maxData;
+    if (lpcValues != nullptr) *lpcValues = (DWORD)counts.values;
+    if (lpcbMaxValueNameLen != nullptr) *lpcbMaxValueNameLen = (DWORD)counts.maxValueName;
+    if (lpcbMaxValueLen != nullptr) *lpcbMaxValueLen = (DWORD)counts.maxValueData;
     if (lpcbSecurityDescriptor != nullptr) *lpcbSecurityDescriptor = 0;
-    if (lpftLastWriteTime != nullptr) *lpftLastWriteTime = node.lastWrite;
+    if (lpftLastWriteTime != nullptr) *lpftLastWriteTime = r.key.lastWrite;
     return ERROR_SUCCESS;
   });
 }
@@ -615,11 +528,9 @@ QZHOST_API LSTATUS WINAPI RegCloseKey(HKEY hKey) {
 
 QZHOST_API LSTATUS WINAPI RegFlushKey(HKEY hKey) {
   QZHOST_TRACE("%p", (void*)hKey);
-  return Guarded([&]() -> LSTATUS {
-    Resolved r = Resolve(hKey, 0);
-    if (r.status != ERROR_SUCCESS) return r.status;
-    Persist();
-    return ERROR_SUCCESS;
+  return Guarded(Access::kRead, [&]() -> LSTATUS {
+    // Every call is written through already.
+    return Resolve(hKey, 0).status;
   });
 }
 

@@ -1,328 +1,620 @@
-// The registry's key tree and its file <root>/registry.dat.
-//
-// The file is text, one record a line:
-//   QZHOST-REGISTRY 1
-//   K <hive> [<key>\<key>...]              a key (every non-volatile key is listed)
-//   V :<name> <type> <hex bytes or ->      a value of the key above
-//   END <number of K lines> <number of V lines>
-// Names are UTF-8 with bytes outside '!'..'~', '%' and '\' written as %XX. A
-// file that does not parse completely is set aside as registry.dat.corrupt and
-// the registry starts empty, so a damaged file never half-loads.
+// The registry's SQLite store <root>/registry.db (WAL mode):
+//   keys(id, parent, hive, name, folded, depth, volatile, written)
+//        hive roots are the rows 1-4 with parent 0; written is a FILETIME
+//   vals(id, key, name, folded, type, data)
+// Names are UTF-8 text, folded as the registry compares them; data is a blob.
+// Every statement binds its arguments. A store that is not a regular file,
+// not a database, damaged or of another layout is set aside as
+// registry.db.corrupt and the registry starts empty, so a damaged store never
+// half-loads.
 #include "registry_store.h"
 
 #include "platform/host.h"
+#include "platform/kernel.h"
 
+#include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <map>
 
 namespace qzhost {
 namespace registry {
 namespace {
 
-const char* const kHiveNames[kHiveCount] = {"HKLM", "HKCU", "HKU", "HKCC"};
-const char kHeader[] = "QZHOST-REGISTRY 1";
+constexpr int kSchemaVersion = 1;
+// A writer waits this long for another process's transaction to end.
+constexpr int kBusyTimeoutMs = 60000;
 
-struct Stamp {
-  bool exists = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  struct timespec mtime {};
-  bool operator==(const Stamp& o) const {
-    return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-           mtime.tv_nsec == o.mtime.tv_nsec;
+const char* const kHiveNames[kHiveCount] = {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER", "HKEY_USERS",
+                                            "HKEY_CURRENT_CONFIG"};
+
+#ifndef ERROR_BUSY
+#define ERROR_BUSY 170L
+#endif
+#ifndef ERROR_REGISTRY_CORRUPT
+#define ERROR_REGISTRY_CORRUPT 1015L
+#endif
+#ifndef ERROR_REGISTRY_IO_FAILED
+#define ERROR_REGISTRY_IO_FAILED 1016L
+#endif
+
+const char kSchema[] =
+    "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL, hive INTEGER NOT NULL,"
+    " name TEXT NOT NULL, folded TEXT NOT NULL, depth INTEGER NOT NULL, volatile INTEGER NOT NULL,"
+    " written INTEGER NOT NULL);"
+    "CREATE UNIQUE INDEX keys_by_parent ON keys(parent, folded);"
+    "CREATE TABLE vals(id INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL, name TEXT NOT NULL,"
+    " folded TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL);"
+    "CREATE UNIQUE INDEX vals_by_key ON vals(key, folded);";
+
+LSTATUS StatusOf(int rc) {
+  switch (rc & 0xFF) {
+    case SQLITE_NOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case SQLITE_FULL:
+      return ERROR_DISK_FULL;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return ERROR_REGISTRY_CORRUPT;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return ERROR_BUSY;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+      return ERROR_ACCESS_DENIED;
+    default:
+      return ERROR_REGISTRY_IO_FAILED;
   }
+}
+
+[[noreturn]] void Throw(int rc) { throw StoreFailure{StatusOf(rc)}; }
+
+struct Connection {
+  sqlite3* db = nullptr;
+  pid_t pid = 0;
+  std::string root;
+  int depth = 0;  // open transactions (nested calls join the outermost)
+  std::map<const char*, sqlite3_stmt*> statements;
 };
 
 struct Store {
   std::recursive_mutex mutex;
-  bool loaded = false;
+  Connection connection;
+  // Child ids found by earlier walks, by parent id and folded name. Ids are
+  // never reused, so an entry can only be stale by leading to a key that is
+  // gone, which the walk notices at its end.
+  std::map<std::pair<int64_t, std::string>, int64_t> children;
   uint64_t generation = 1;
-  std::shared_ptr<Node> hives[kHiveCount];
-  std::string file;
-  Stamp stamp;
+  std::string generationRoot;
 };
 
 Store& TheStore() {
-  static Store* store = new Store;
+  static Store* store = new Store;  // never destroyed: other modules may call in during exit
   return *store;
 }
 
-Stamp StampOf(const std::string& path) {
-  Stamp s;
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0) {
-    s.exists = true;
-    s.dev = st.st_dev;
-    s.ino = st.st_ino;
-    s.size = st.st_size;
-    s.mtime = st.st_mtim;
+void Close(Connection& c) {
+  if (c.db == nullptr) return;
+  // A connection inherited through fork belongs to the parent: the child
+  // forgets it rather than closing the parent's locks and files.
+  if (c.pid == getpid()) {
+    for (auto& entry : c.statements) sqlite3_finalize(entry.second);
+    sqlite3_close_v2(c.db);
   }
-  return s;
+  c.statements.clear();
+  c.db = nullptr;
+  c.depth = 0;
 }
 
-void ResetTree(Store& s) {
-  FILETIME now = Now();
-  for (int h = 0; h < kHiveCount; ++h) {
-    if (s.hives[h]) MarkDeleted(s.hives[h].get());
-    s.hives[h] = std::make_shared<Node>();
-    s.hives[h]->hive = h;
-    s.hives[h]->lastWrite = now;
-  }
-  ++s.generation;
-}
+bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
-std::string Escape(std::u16string_view name) {
-  std::string utf8 = Utf16ToUtf8(name);
+// The single text a pragma or query answers with; empty when it fails.
+std::string QueryText(sqlite3* db, const char* sql, int* rc) {
+  sqlite3_stmt* st = nullptr;
   std::string out;
-  static const char hex[] = "0123456789ABCDEF";
-  for (unsigned char c : utf8) {
-    if (c <= 0x20 || c >= 0x7F || c == '%' || c == '\\') {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += (char)c;
+  *rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+  if (*rc == SQLITE_OK) {
+    *rc = sqlite3_step(st);
+    if (*rc == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(st, 0);
+      if (text != nullptr) out = reinterpret_cast<const char*>(text);
+      *rc = SQLITE_OK;
+    } else if (*rc == SQLITE_DONE) {
+      *rc = SQLITE_OK;
     }
   }
+  sqlite3_finalize(st);
   return out;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+int64_t TimeValue(const FILETIME& t) { return (int64_t)(((uint64_t)t.dwHighDateTime << 32) | t.dwLowDateTime); }
+
+FILETIME FileTimeOf(int64_t v) {
+  FILETIME t;
+  t.dwLowDateTime = (DWORD)(uint64_t)v;
+  t.dwHighDateTime = (DWORD)((uint64_t)v >> 32);
+  return t;
 }
 
-bool Unescape(const std::string& text, std::u16string* out) {
-  std::string utf8;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      utf8 += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return false;
-    int hi = HexDigit(text[i + 1]), lo = HexDigit(text[i + 2]);
-    if (hi < 0 || lo < 0) return false;
-    utf8 += (char)(hi * 16 + lo);
-    i += 2;
-  }
-  *out = Utf8ToUtf16(utf8);
-  return true;
-}
+enum class OpenResult { kOk, kDamaged, kFailed };
 
-void WriteNode(const Node& node, const std::string& hive, const std::string& path, std::string* out, size_t* keys,
-               size_t* values) {
-  if (node.isVolatile) return;
-  bool root = node.parent == nullptr;
-  if (!root || !node.values.empty()) {
-    *out += "K " + hive;
-    if (!root) *out += " " + path;
-    *out += '\n';
-    ++*keys;
-    static const char hex[] = "0123456789abcdef";
-    for (const Value& v : node.values) {
-      *out += "V :" + Escape(v.name) + " " + std::to_string(v.type) + " ";
-      if (v.data.empty()) *out += '-';
-      for (BYTE b : v.data) {
-        *out += hex[b >> 4];
-        *out += hex[b & 15];
-      }
-      *out += '\n';
-      ++*values;
+// Opens the database and makes sure it is this registry's: creates the
+// layout in an empty file, refuses anything else.
+OpenResult OpenChecked(const std::string& path, sqlite3** out, std::string* why) {
+  *out = nullptr;
+  struct stat st;
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::string file = path + suffix;
+    if (stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      *why = file + " is not a regular file";
+      return OpenResult::kDamaged;
     }
   }
-  for (const auto& entry : node.children) {
-    const Node& child = *entry.second;
-    std::string childPath = root ? Escape(child.name) : path + "\\" + Escape(child.name);
-    WriteNode(child, hive, childPath, out, keys, values);
+  sqlite3* db = nullptr;
+  int rc =
+      sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    *why = db != nullptr ? sqlite3_errmsg(db) : "cannot open";
+    sqlite3_close_v2(db);
+    return OpenResult::kFailed;
   }
-}
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  auto damaged = [&](const std::string& reason) {
+    *why = reason;
+    sqlite3_close_v2(db);
+    return OpenResult::kDamaged;
+  };
+  std::string mode = QueryText(db, "PRAGMA journal_mode=WAL", &rc);
+  if (rc != SQLITE_OK || mode != "wal") return damaged(rc != SQLITE_OK ? sqlite3_errmsg(db) : "no WAL journal");
+  // The store must survive a killed process, which WAL gives without syncing
+  // each commit to the disk; a machine that loses power loses the simulation.
+  Exec(db, "PRAGMA synchronous=OFF");
+  std::string check = QueryText(db, "PRAGMA quick_check", &rc);
+  if (rc != SQLITE_OK || check != "ok") return damaged(rc != SQLITE_OK ? sqlite3_errmsg(db) : check);
 
-std::vector<std::string> SplitWords(const std::string& line) {
-  std::vector<std::string> words;
-  std::istringstream in(line);
-  std::string w;
-  while (in >> w) words.push_back(w);
-  return words;
-}
-
-// Parses the whole file into fresh hives; false at the first fault.
-bool Parse(const std::string& text, std::shared_ptr<Node> hives[kHiveCount]) {
-  std::istringstream in(text);
-  std::string line;
-  if (!std::getline(in, line) || line != kHeader) return false;
-  Node* current = nullptr;
-  size_t keys = 0, values = 0;
-  bool ended = false;
-  FILETIME now = Now();
-  while (std::getline(in, line)) {
-    if (ended) return false;  // nothing may follow the trailer
-    std::vector<std::string> w = SplitWords(line);
-    if (w.empty()) return false;
-    if (w[0] == "K" && (w.size() == 2 || w.size() == 3)) {
-      int hive = -1;
-      for (int h = 0; h < kHiveCount; ++h) {
-        if (w[1] == kHiveNames[h]) hive = h;
-      }
-      if (hive < 0) return false;
-      Node* node = hives[hive].get();
-      if (w.size() == 3) {
-        size_t start = 0;
-        const std::string& path = w[2];
-        while (start <= path.size()) {
-          size_t end = path.find('\\', start);
-          if (end == std::string::npos) end = path.size();
-          std::u16string name;
-          if (end == start || !Unescape(path.substr(start, end - start), &name) || name.empty()) return false;
-          Node* child = node->Child(name);
-          if (child == nullptr) {
-            auto created = std::make_shared<Node>();
-            created->name = name;
-            created->parent = node;
-            created->lastWrite = now;
-            child = created.get();
-            node->children[FoldName(name)] = created;
-          }
-          node = child;
-          start = end + 1;
-        }
-      }
-      current = node;
-      ++keys;
-    } else if (w[0] == "V" && w.size() == 4 && !w[1].empty() && w[1][0] == ':') {
-      if (current == nullptr) return false;
-      Value v;
-      if (!Unescape(w[1].substr(1), &v.name)) return false;
-      char* end = nullptr;
-      unsigned long type = std::strtoul(w[2].c_str(), &end, 10);
-      if (end == w[2].c_str() || *end != 0 || type > 0xFFFFFFFFul) return false;
-      v.type = (DWORD)type;
-      if (w[3] != "-") {
-        if (w[3].size() % 2 != 0) return false;
-        for (size_t i = 0; i < w[3].size(); i += 2) {
-          int hi = HexDigit(w[3][i]), lo = HexDigit(w[3][i + 1]);
-          if (hi < 0 || lo < 0) return false;
-          v.data.push_back((BYTE)(hi * 16 + lo));
-        }
-      }
-      if (Value* existing = current->FindValue(v.name)) {
-        *existing = std::move(v);
-      } else {
-        current->values.push_back(std::move(v));
-      }
-      ++values;
-    } else if (w[0] == "END" && w.size() == 3) {
-      if (w[1] != std::to_string(keys) || w[2] != std::to_string(values)) return false;
-      ended = true;
-    } else {
-      return false;
+  if (!Exec(db, "BEGIN IMMEDIATE")) return damaged(sqlite3_errmsg(db));
+  std::string version = QueryText(db, "PRAGMA user_version", &rc);
+  std::string objects = QueryText(db, "SELECT count(*) FROM sqlite_master", &rc);
+  bool ok = rc == SQLITE_OK;
+  if (ok && version == "0" && objects == "0") {
+    // A new store: the layout, the four hive roots and the classes key,
+    // which always exists.
+    ok = Exec(db, kSchema);
+    sqlite3_stmt* insert = nullptr;
+    const char sql[] =
+        "INSERT INTO keys(id, parent, hive, name, folded, depth, volatile, written) VALUES(?1, ?2, ?3, ?4, ?5, ?6, 0, "
+        "?7)";
+    ok = ok && sqlite3_prepare_v2(db, sql, -1, &insert, nullptr) == SQLITE_OK;
+    int64_t now = TimeValue(Now());
+    struct Row {
+      int64_t id, parent;
+      int hive;
+      const char* name;
+      const char* folded;
+      int depth;
+    };
+    const Row rows[] = {
+        {1, 0, kLocalMachine, kHiveNames[0], kHiveNames[0], 0}, {2, 0, kCurrentUser, kHiveNames[1], kHiveNames[1], 0},
+        {3, 0, kUsers, kHiveNames[2], kHiveNames[2], 0},        {4, 0, kCurrentConfig, kHiveNames[3], kHiveNames[3], 0},
+        {5, 1, kLocalMachine, "SOFTWARE", "SOFTWARE", 1},       {6, 5, kLocalMachine, "Classes", "CLASSES", 2}};
+    for (const Row& r : rows) {
+      if (!ok) break;
+      sqlite3_bind_int64(insert, 1, r.id);
+      sqlite3_bind_int64(insert, 2, r.parent);
+      sqlite3_bind_int(insert, 3, r.hive);
+      sqlite3_bind_text(insert, 4, r.name, -1, SQLITE_STATIC);
+      sqlite3_bind_text(insert, 5, r.folded, -1, SQLITE_STATIC);
+      sqlite3_bind_int(insert, 6, r.depth);
+      sqlite3_bind_int64(insert, 7, now);
+      ok = sqlite3_step(insert) == SQLITE_DONE;
+      sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    char pragma[48];
+    std::snprintf(pragma, sizeof pragma, "PRAGMA user_version=%d", kSchemaVersion);
+    ok = ok && Exec(db, pragma);
+    if (!ok) {
+      *why = sqlite3_errmsg(db);
+      Exec(db, "ROLLBACK");
+      sqlite3_close_v2(db);
+      return OpenResult::kFailed;
+    }
+  } else if (ok) {
+    std::string roots =
+        QueryText(db, "SELECT count(*) FROM keys WHERE id BETWEEN 1 AND 4 AND parent = 0 AND depth = 0", &rc);
+    if (version != std::to_string(kSchemaVersion) || rc != SQLITE_OK || roots != "4") {
+      Exec(db, "ROLLBACK");
+      return damaged("not a registry of this host");
     }
   }
-  return ended;
+  if (!ok || !Exec(db, "COMMIT")) {
+    Exec(db, "ROLLBACK");
+    return damaged(sqlite3_errmsg(db));
+  }
+  *out = db;
+  return OpenResult::kOk;
 }
 
-void Load(Store& s) {
-  s.file = RootDir() + "/registry.dat";
-  ResetTree(s);
-  s.loaded = true;
-  Stamp stamp = StampOf(s.file);
-  s.stamp = stamp;
-  if (!stamp.exists) return;
-  std::ifstream in(s.file, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  std::shared_ptr<Node> hives[kHiveCount];
-  for (int h = 0; h < kHiveCount; ++h) {
-    hives[h] = std::make_shared<Node>();
-    hives[h]->hive = h;
-    hives[h]->lastWrite = Now();
+// Held while a process opens the store, so that two processes never both set
+// a damaged store aside (the second would move the first one's new store).
+class OpenLock {
+ public:
+  explicit OpenLock(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
   }
-  bool ok = false;
-  try {
-    ok = in.good() || in.eof() ? Parse(buffer.str(), hives) : false;
-  } catch (const std::exception&) {
-    ok = false;
+  ~OpenLock() {
+    if (fd_ >= 0) ::close(fd_);  // releases the lock
   }
-  if (!ok) {
-    std::string aside = s.file + ".corrupt";
-    std::fprintf(stderr, "qzhost: %s is damaged; set aside as %s, starting with an empty registry\n", s.file.c_str(),
-                 aside.c_str());
-    std::rename(s.file.c_str(), aside.c_str());
-    s.stamp = StampOf(s.file);
-    return;
+
+ private:
+  int fd_ = -1;
+};
+
+void SetAside(const std::string& path, std::string why) {
+  why = why.substr(0, why.find('\n'));
+  std::string aside = path + ".corrupt";
+  std::fprintf(stderr, "qzhost: %s is damaged (%s); set aside as %s, starting with an empty registry\n", path.c_str(),
+               why.c_str(), aside.c_str());
+  std::rename(path.c_str(), aside.c_str());
+  std::string wal = path + "-wal", shm = path + "-shm";
+  std::rename(wal.c_str(), (aside + "-wal").c_str());
+  std::remove(shm.c_str());
+}
+
+Connection& Open() {
+  Store& s = TheStore();
+  Connection& c = s.connection;
+  if (c.db != nullptr && c.pid == getpid()) return c;
+  Close(c);
+  std::string root = RootDir();
+  std::string path = root + "/registry.db";
+  OpenLock lock(root + "/registry.lock");
+  std::string why;
+  sqlite3* db = nullptr;
+  OpenResult result = OpenChecked(path, &db, &why);
+  if (result == OpenResult::kDamaged) {
+    SetAside(path, why);
+    result = OpenChecked(path, &db, &why);
   }
-  for (int h = 0; h < kHiveCount; ++h) s.hives[h] = hives[h];
+  if (result != OpenResult::kOk) {
+    std::fprintf(stderr, "qzhost: cannot open the registry %s (%s)\n", path.c_str(), why.c_str());
+    throw StoreFailure{ERROR_REGISTRY_IO_FAILED};
+  }
+  c.db = db;
+  c.pid = getpid();
+  c.root = root;
+  return c;
 }
 
 void OnRootChange() {
   Store& s = TheStore();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
-  if (s.loaded) ResetTree(s);
-  s.loaded = false;
-  ++s.generation;
+  Close(s.connection);
+  s.children.clear();
+  std::string root = RootDir();
+  if (root != s.generationRoot) {
+    s.generationRoot = root;
+    ++s.generation;
+  }
+}
+
+Connection& Current() {
+  Connection& c = TheStore().connection;
+  if (c.db == nullptr || c.depth == 0) throw StoreFailure{ERROR_GEN_FAILURE};  // used outside a transaction
+  return c;
+}
+
+// A prepared statement of the current connection, reset and ready to bind.
+class Statement {
+ public:
+  explicit Statement(const char* sql) {
+    Connection& c = Current();
+    auto it = c.statements.find(sql);
+    if (it == c.statements.end()) {
+      sqlite3_stmt* st = nullptr;
+      int rc = sqlite3_prepare_v3(c.db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+      if (rc != SQLITE_OK) Throw(rc);
+      it = c.statements.emplace(sql, st).first;
+    }
+    st_ = it->second;
+  }
+  ~Statement() {
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+  }
+  Statement& Bind(int i, int64_t v) {
+    sqlite3_bind_int64(st_, i, v);
+    return *this;
+  }
+  Statement& Bind(int i, const std::string& text) {
+    sqlite3_bind_text(st_, i, text.data(), (int)text.size(), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& Bind(int i, const std::vector<BYTE>& data) {
+    // A zero-length blob is still a blob, not NULL.
+    sqlite3_bind_blob(st_, i, data.empty() ? "" : (const void*)data.data(), (int)data.size(), SQLITE_TRANSIENT);
+    return *this;
+  }
+  // True while there is a row.
+  bool Step() {
+    int rc = sqlite3_step(st_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    Throw(rc);
+  }
+  void Run() {
+    while (Step()) {
+    }
+  }
+  int64_t Int(int col) const { return sqlite3_column_int64(st_, col); }
+  std::u16string Text(int col) const {
+    const unsigned char* text = sqlite3_column_text(st_, col);
+    int n = sqlite3_column_bytes(st_, col);
+    return text == nullptr ? std::u16string() : Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(text), n));
+  }
+  std::vector<BYTE> Blob(int col) const {
+    const BYTE* data = static_cast<const BYTE*>(sqlite3_column_blob(st_, col));
+    int n = sqlite3_column_bytes(st_, col);
+    return data == nullptr ? std::vector<BYTE>() : std::vector<BYTE>(data, data + n);
+  }
+
+ private:
+  sqlite3_stmt* st_ = nullptr;
+};
+
+std::string Folded(std::u16string_view name) { return Utf16ToUtf8(FoldName(name)); }
+std::string Utf8(std::u16string_view name) { return Utf16ToUtf8(name); }
+
+const char kKeyColumns[] = "id, hive, depth, name, volatile, written";
+
+KeyRow KeyFrom(const Statement& st) {
+  KeyRow k;
+  k.id = st.Int(0);
+  k.hive = (int)st.Int(1);
+  k.depth = (int)st.Int(2);
+  k.name = st.Text(3);
+  k.isVolatile = st.Int(4) != 0;
+  k.lastWrite = FileTimeOf(st.Int(5));
+  return k;
+}
+
+ValueRow ValueFrom(const Statement& st) {
+  ValueRow v;
+  v.name = st.Text(0);
+  v.type = (DWORD)st.Int(1);
+  v.data = st.Blob(2);
+  return v;
 }
 
 }  // namespace
 
-Node* Node::Child(std::u16string_view childName) const {
-  auto it = children.find(FoldName(childName));
-  return it == children.end() ? nullptr : it->second.get();
-}
-
-Value* Node::FindValue(std::u16string_view valueName) {
-  for (Value& v : values) {
-    if (NamesEqual(v.name, valueName)) return &v;
-  }
-  return nullptr;
-}
-
 std::recursive_mutex& Mutex() { return TheStore().mutex; }
 
-void EnsureFresh() {
-  Store& s = TheStore();
+Transaction::Transaction(bool write) {
   static std::once_flag registered;
   std::call_once(registered, [] { QzHostOnRootChange(OnRootChange); });
-  if (!s.loaded) {
-    Load(s);
-    return;
+  Connection& c = Open();
+  if (c.depth++ > 0) return;
+  outermost_ = true;
+  try {
+    Statement(write ? "BEGIN IMMEDIATE" : "BEGIN").Run();
+  } catch (...) {
+    c.depth = 0;
+    outermost_ = false;
+    throw;
   }
-  if (!(StampOf(s.file) == s.stamp)) Load(s);
+}
+
+Transaction::~Transaction() {
+  Connection& c = TheStore().connection;
+  if (c.db == nullptr || c.depth == 0) return;
+  if (outermost_ && !done_) Exec(c.db, "ROLLBACK");
+  --c.depth;
+}
+
+void Transaction::Commit() {
+  if (!outermost_ || done_) return;
+  done_ = true;
+  try {
+    Statement("COMMIT").Run();
+  } catch (...) {
+    Exec(Current().db, "ROLLBACK");
+    throw;
+  }
 }
 
 uint64_t Generation() { return TheStore().generation; }
 
-std::shared_ptr<Node> HiveRoot(int hive) {
-  if (hive < 0 || hive >= kHiveCount) return nullptr;
-  return TheStore().hives[hive];
+KeyRow HiveRoot(int hive) {
+  KeyRow k;
+  if (!LoadKey(hive + 1, &k)) throw StoreFailure{ERROR_REGISTRY_CORRUPT};
+  return k;
 }
 
-void Persist() {
-  Store& s = TheStore();
-  if (!s.loaded) return;
-  std::string text = std::string(kHeader) + "\n";
-  size_t keys = 0, values = 0;
-  for (int h = 0; h < kHiveCount; ++h) WriteNode(*s.hives[h], kHiveNames[h], std::string(), &text, &keys, &values);
-  text += "END " + std::to_string(keys) + " " + std::to_string(values) + "\n";
+bool LoadKey(int64_t id, KeyRow* out) {
+  static const std::string sql = std::string("SELECT ") + kKeyColumns + " FROM keys WHERE id = ?1";
+  Statement st(sql.c_str());
+  st.Bind(1, id);
+  if (!st.Step()) return false;
+  *out = KeyFrom(st);
+  return true;
+}
 
-  std::string temp = s.file + ".tmp." + std::to_string(getpid());
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (f != nullptr && std::fclose(f) != 0) ok = false;
-  if (ok && std::rename(temp.c_str(), s.file.c_str()) != 0) ok = false;
-  if (!ok) {
-    std::fprintf(stderr, "qzhost: cannot write the registry to %s; the change is kept in memory only\n",
-                 s.file.c_str());
-    std::remove(temp.c_str());
+bool FindChild(const KeyRow& parent, std::u16string_view name, KeyRow* out) {
+  static const std::string sql = std::string("SELECT ") + kKeyColumns + " FROM keys WHERE parent = ?1 AND folded = ?2";
+  Statement st(sql.c_str());
+  st.Bind(1, parent.id).Bind(2, Folded(name));
+  if (!st.Step()) return false;
+  *out = KeyFrom(st);
+  return true;
+}
+
+bool WalkPath(const KeyRow& from, const std::vector<std::u16string>& names, KeyRow* out) {
+  std::map<std::pair<int64_t, std::string>, int64_t>& known = TheStore().children;
+  std::vector<std::string> folded;
+  folded.reserve(names.size());
+  for (const std::u16string& name : names) folded.push_back(Folded(name));
+  // The ids walked before, checked by loading the last: a key deleted on the
+  // way took everything below it along.
+  int64_t id = from.id;
+  size_t i = 0;
+  for (; i < folded.size(); ++i) {
+    auto it = known.find({id, folded[i]});
+    if (it == known.end()) break;
+    id = it->second;
   }
-  s.stamp = StampOf(s.file);
+  if (i == folded.size() && (folded.empty() ? (*out = from, true) : LoadKey(id, out))) return true;
+  if (known.size() > 4096) known.clear();
+  KeyRow key = from;
+  for (i = 0; i < names.size(); ++i) {
+    int64_t parent = key.id;
+    if (!FindChild(key, names[i], &key)) return false;
+    known[{parent, folded[i]}] = key.id;
+  }
+  *out = key;
+  return true;
+}
+
+KeyRow CreateChild(const KeyRow& parent, const std::u16string& name, bool isVolatile) {
+  FILETIME now = Now();
+  {
+    Statement st(
+        "INSERT INTO keys(parent, hive, name, folded, depth, volatile, written) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    st.Bind(1, parent.id)
+        .Bind(2, parent.hive)
+        .Bind(3, Utf8(name))
+        .Bind(4, Folded(name))
+        .Bind(5, parent.depth + 1)
+        .Bind(6, isVolatile ? 1 : 0)
+        .Bind(7, TimeValue(now));
+    st.Run();
+  }
+  TouchKey(parent);
+  KeyRow k;
+  k.id = sqlite3_last_insert_rowid(Current().db);
+  k.hive = parent.hive;
+  k.depth = parent.depth + 1;
+  k.name = name;
+  k.isVolatile = isVolatile;
+  k.lastWrite = now;
+  return k;
+}
+
+bool NthChild(const KeyRow& key, size_t index, KeyRow* out) {
+  static const std::string sql =
+      std::string("SELECT ") + kKeyColumns + " FROM keys WHERE parent = ?1 ORDER BY folded LIMIT 1 OFFSET ?2";
+  Statement st(sql.c_str());
+  st.Bind(1, key.id).Bind(2, (int64_t)index);
+  if (!st.Step()) return false;
+  *out = KeyFrom(st);
+  return true;
+}
+
+bool HasChildren(const KeyRow& key) {
+  Statement st("SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
+  st.Bind(1, key.id);
+  return st.Step();
+}
+
+void ClearKey(const KeyRow& key) {
+  // The rows below the key, found level by level by SQLite, not by recursion.
+  {
+    Statement st(
+        "WITH RECURSIVE below(id) AS (SELECT id FROM keys WHERE parent = ?1"
+        " UNION ALL SELECT keys.id FROM keys JOIN below ON keys.parent = below.id)"
+        " DELETE FROM vals WHERE key = ?1 OR key IN below");
+    st.Bind(1, key.id).Run();
+  }
+  {
+    Statement st(
+        "WITH RECURSIVE below(id) AS (SELECT id FROM keys WHERE parent = ?1"
+        " UNION ALL SELECT keys.id FROM keys JOIN below ON keys.parent = below.id)"
+        " DELETE FROM keys WHERE id IN below");
+    st.Bind(1, key.id).Run();
+  }
+  TouchKey(key);
+}
+
+void DeleteSubtree(const KeyRow& key) {
+  ClearKey(key);
+  int64_t parent = 0;
+  {
+    Statement st("SELECT parent FROM keys WHERE id = ?1");
+    st.Bind(1, key.id);
+    if (st.Step()) parent = st.Int(0);
+  }
+  Statement("DELETE FROM keys WHERE id = ?1").Bind(1, key.id).Run();
+  Statement("UPDATE keys SET written = ?2 WHERE id = ?1").Bind(1, parent).Bind(2, TimeValue(Now())).Run();
+}
+
+void TouchKey(const KeyRow& key) {
+  Statement("UPDATE keys SET written = ?2 WHERE id = ?1").Bind(1, key.id).Bind(2, TimeValue(Now())).Run();
+}
+
+bool FindValue(const KeyRow& key, std::u16string_view name, ValueRow* out) {
+  Statement st("SELECT name, type, data FROM vals WHERE key = ?1 AND folded = ?2");
+  st.Bind(1, key.id).Bind(2, Folded(name));
+  if (!st.Step()) return false;
+  *out = ValueFrom(st);
+  return true;
+}
+
+bool NthValue(const KeyRow& key, size_t index, ValueRow* out) {
+  Statement st("SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
+  st.Bind(1, key.id).Bind(2, (int64_t)index);
+  if (!st.Step()) return false;
+  *out = ValueFrom(st);
+  return true;
+}
+
+void PutValue(const KeyRow& key, const std::u16string& name, DWORD type, const std::vector<BYTE>& data) {
+  // An existing value keeps its place and the spelling it was created with.
+  Statement st(
+      "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+      " ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
+  st.Bind(1, key.id).Bind(2, Utf8(name)).Bind(3, Folded(name)).Bind(4, (int64_t)type).Bind(5, data);
+  st.Run();
+  TouchKey(key);
+}
+
+bool RemoveValue(const KeyRow& key, std::u16string_view name) {
+  {
+    Statement st("DELETE FROM vals WHERE key = ?1 AND folded = ?2");
+    st.Bind(1, key.id).Bind(2, Folded(name)).Run();
+  }
+  if (sqlite3_changes(Current().db) == 0) return false;
+  TouchKey(key);
+  return true;
+}
+
+KeyCounts CountKey(const KeyRow& key) {
+  KeyCounts counts;
+  {
+    Statement st("SELECT name FROM keys WHERE parent = ?1");
+    st.Bind(1, key.id);
+    while (st.Step()) {
+      ++counts.subKeys;
+      size_t n = st.Text(0).size();
+      if (n > counts.maxSubKeyName) counts.maxSubKeyName = n;
+    }
+  }
+  Statement st("SELECT name, length(data) FROM vals WHERE key = ?1");
+  st.Bind(1, key.id);
+  while (st.Step()) {
+    ++counts.values;
+    size_t n = st.Text(0).size();
+    if (n > counts.maxValueName) counts.maxValueName = n;
+    if ((size_t)st.Int(1) > counts.maxValueData) counts.maxValueData = (size_t)st.Int(1);
+  }
+  return counts;
 }
 
 FILETIME Now() {
@@ -334,11 +626,6 @@ FILETIME Now() {
   ft.dwLowDateTime = (DWORD)t;
   ft.dwHighDateTime = (DWORD)(t >> 32);
   return ft;
-}
-
-void MarkDeleted(Node* node) {
-  node->deleted = true;
-  for (auto& entry : node->children) MarkDeleted(entry.second.get());
 }
 
 }  // namespace registry

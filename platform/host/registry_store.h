@@ -1,60 +1,106 @@
-// The registry's key tree and its file in the host root (internal).
+// The registry's store in the host root (internal): one SQLite database,
+// <root>/registry.db, that every process of the root shares, as the machine's
+// registry is shared. Keys and values are rows; each registry call is one
+// transaction, so a write is visible to every process as soon as the call
+// returns, never lost to another writer, and a killed process leaves the
+// store as its last finished call left it.
 #pragma once
 
 #include "host_internal.h"
 
-#include <map>
-#include <memory>
+#include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qzhost {
 namespace registry {
 
-struct Value {
+enum Hive { kLocalMachine, kCurrentUser, kUsers, kCurrentConfig, kHiveCount };
+
+// Windows keeps a key at most 512 levels below its hive root.
+constexpr int kMaxKeyDepth = 512;
+
+struct KeyRow {
+  int64_t id = 0;
+  int hive = 0;
+  int depth = 0;  // 0 for a hive root
+  std::u16string name;
+  bool isVolatile = false;
+  FILETIME lastWrite{};
+};
+
+struct ValueRow {
   std::u16string name;
   DWORD type = 0;
   std::vector<BYTE> data;
 };
 
-enum Hive { kLocalMachine, kCurrentUser, kUsers, kCurrentConfig, kHiveCount };
-
-struct Node {
-  std::u16string name;
-  Node* parent = nullptr;                                    // owned by the parent's children map
-  int hive = -1;                                             // set on the hive roots only
-  std::map<std::u16string, std::shared_ptr<Node>> children;  // by folded name: enumeration order
-  std::vector<Value> values;                                 // creation order, as Windows enumerates them
-  bool deleted = false;
-  bool isVolatile = false;
-  FILETIME lastWrite{};
-
-  Node* Child(std::u16string_view childName) const;
-  Value* FindValue(std::u16string_view valueName);
+// What RegQueryInfoKey reports, sizes in characters and bytes.
+struct KeyCounts {
+  size_t subKeys = 0;
+  size_t maxSubKeyName = 0;
+  size_t values = 0;
+  size_t maxValueName = 0;
+  size_t maxValueData = 0;
 };
 
-// The tree of the current host root. Callers hold Mutex() while they use it.
+// Thrown by every store function when the database fails; carries the
+// registry status the call returns.
+struct StoreFailure {
+  LSTATUS status;
+};
+
+// Held by each registry call around its transaction.
 std::recursive_mutex& Mutex();
 
-// Loads the tree at first use, and again when another process has replaced
-// the file since this one last read or wrote it.
-void EnsureFresh();
+// One transaction of the current root's store (opened, checked and, when
+// damaged, set aside at first use). A write transaction takes the store's
+// write lock at once, so two writers never interleave; the destructor rolls
+// back what was not committed.
+class Transaction {
+ public:
+  explicit Transaction(bool write);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void Commit();
 
-// Bumped whenever the tree is replaced (reload, root change): key handles
-// then find their key again by path.
+ private:
+  bool outermost_ = false;
+  bool done_ = false;
+};
+
+// Bumped when the host root changes: key handles of another root are stale.
 uint64_t Generation();
 
-std::shared_ptr<Node> HiveRoot(int hive);
+// The key rows. Names compare folded (FoldName); children come in the order
+// of their folded names, values in creation order.
+KeyRow HiveRoot(int hive);
+bool LoadKey(int64_t id, KeyRow* out);
+bool FindChild(const KeyRow& parent, std::u16string_view name, KeyRow* out);
+// The key the names lead to from a key; false when one is missing.
+bool WalkPath(const KeyRow& from, const std::vector<std::u16string>& names, KeyRow* out);
+KeyRow CreateChild(const KeyRow& parent, const std::u16string& name, bool isVolatile);
+bool NthChild(const KeyRow& key, size_t index, KeyRow* out);
+bool HasChildren(const KeyRow& key);
+// Removes the key with everything below it.
+void DeleteSubtree(const KeyRow& key);
+// Removes everything below the key and its values; the key stays.
+void ClearKey(const KeyRow& key);
+void TouchKey(const KeyRow& key);
 
-// Writes the tree to the host root (temporary file, then rename).
-void Persist();
+bool FindValue(const KeyRow& key, std::u16string_view name, ValueRow* out);
+bool NthValue(const KeyRow& key, size_t index, ValueRow* out);
+// Replaces a value in place (it keeps its position) or adds it at the end.
+void PutValue(const KeyRow& key, const std::u16string& name, DWORD type, const std::vector<BYTE>& data);
+bool RemoveValue(const KeyRow& key, std::u16string_view name);
+
+KeyCounts CountKey(const KeyRow& key);
 
 // Current time as a FILETIME, for key write times.
 FILETIME Now();
-
-// Marks a subtree deleted, so open handles into it report ERROR_KEY_DELETED.
-void MarkDeleted(Node* node);
 
 }  // namespace registry
 }  // namespace qzhost

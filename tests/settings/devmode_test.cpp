@@ -73,6 +73,51 @@ TEST(CheckDevModeTest, Masks) {
   EXPECT_FALSE(IsDevModeValid(nullptr));
 }
 
+// The one rule every reader applies before looking at a DEVMODE.
+TEST(DevModeReadableSizeTest, SizeWordsMustDescribeARecordInsideTheBytes) {
+  const struct {
+    WORD size, extra;
+    size_t available;
+    size_t readable;
+  } cases[] = {
+      {220, 300, 520, 520},
+      {220, 300, 519, 0},  // claims a byte more than there is
+      {220, 300, kDevModeSizeUnknown, 520},
+      {220, 0, 220, 220},
+      {76, 0, 76, 76},  // just the public fields up to dmFields
+      {75, 1, 76, 0},   // dmFields cut
+      {1, 0, kDevModeSizeUnknown, 0},
+      {0xFFFF, 0xFFFF, 520, 0},
+      {220, 300, 75, 0},  // too few bytes to trust even the size words
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes(sizeof(DriverDevMode), 0);
+    DEVMODEW* dm = reinterpret_cast<DEVMODEW*>(bytes.data());
+    dm->dmSize = c.size;
+    dm->dmDriverExtra = c.extra;
+    EXPECT_EQ(DevModeReadableSize(dm, c.available), c.readable) << c.size << "+" << c.extra << " in " << c.available;
+  }
+  EXPECT_EQ(DevModeReadableSize(nullptr, 520), 0u);
+}
+
+// A record shorter than its own header is refused by every check and merges
+// nothing; the sanitizer build catches any read past its 72 bytes.
+TEST(CheckDevModeTest, RecordShorterThanItsHeaderFailsEveryTest) {
+  for (WORD extra : {(WORD)0, (WORD)3}) {
+    DevModeBuffer in(offsetof(DEVMODEW, dmFields) - extra, extra);
+    EXPECT_EQ(CheckDevMode(in.dm(), kName), 63u);
+    EXPECT_FALSE(IsDevModeValid(in.dm()));
+    EXPECT_FALSE(IsDevModeForPrinter(in.dm(), kName));
+    DriverSettings s = Defaults();
+    MergeDevMode(&s, in.dm(), nullptr, kName);
+    DriverSettings defaults = Defaults();
+    EXPECT_EQ(memcmp(&s, &defaults, sizeof(s)), 0);
+    DriverSettings out;
+    EXPECT_TRUE(GetDriverSettings(&out, in.dm(), nullptr, kName));
+    EXPECT_EQ(out.DevMode.Signature, kDevModeSignature);
+  }
+}
+
 TEST(CheckDevModeTest, PublicOnlyDevMode) {
   DevModeBuffer in(sizeof(DEVMODEW), 0);
   in.SetName(kName);

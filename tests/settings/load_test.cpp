@@ -34,6 +34,22 @@ class LoadTest : public PrinterTest {
     return s;
   }
 
+  // A "Default DevMode" value of size bytes written straight into the
+  // printer's key, as a damaged or foreign store may hold it: a good
+  // DriverDevMode with its size words replaced.
+  void StoreRawDevMode(size_t size, WORD dmSize, WORD dmDriverExtra) {
+    DriverSettings s = StoreGood();
+    s.DevMode.dm.dmSize = dmSize;
+    s.DevMode.dm.dmDriverExtra = dmDriverExtra;
+    std::vector<uint8_t> value(size, 0);
+    memcpy(value.data(), &s.DevMode, size < sizeof(s.DevMode) ? size : sizeof(s.DevMode));
+    std::u16string path = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\" + name_;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(key, u"Default DevMode", 0, REG_BINARY, value.data(), (DWORD)value.size()), ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+
   DriverSettings Load() {
     DriverSettings s;
     memset(&s, 0xEE, sizeof(s));
@@ -90,6 +106,13 @@ TEST_F(LoadTest, AnythingUnusableGivesTheDefaults) {
          memcpy(big.data(), &s.DevMode, sizeof(s.DevMode));
          t->SetDevMode(reinterpret_cast<DEVMODEW*>(big.data()));
        }},
+      // Stored values whose size words do not describe them are never read
+      // past their end (the sanitizer build sees any byte beyond).
+      {"3-byte Default DevMode", [](LoadTest* t) { t->StoreRawDevMode(3, 220, 300); }},
+      {"70-byte Default DevMode", [](LoadTest* t) { t->StoreRawDevMode(70, 220, 300); }},
+      {"72-byte Default DevMode", [](LoadTest* t) { t->StoreRawDevMode(72, 220, 300); }},
+      {"Default DevMode claiming 0xFFFF + 0xFFFF", [](LoadTest* t) { t->StoreRawDevMode(520, 0xFFFF, 0xFFFF); }},
+      {"Default DevMode shorter than its header", [](LoadTest* t) { t->StoreRawDevMode(520, 1, 519); }},
       {"no Private DevMode",
        [](LoadTest* t) {
          DriverSettings s = t->Good();

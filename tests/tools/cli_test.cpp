@@ -4,8 +4,10 @@
 #include "host_test.h"
 
 #include "platform/host_spooler.h"
+#include "platform/spool.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -62,26 +64,45 @@ TEST_F(QzjobCli, JobFileErrorNamesFileAndLineAndExitsWithTwo) {
   EXPECT_EQ(QzHostGetJobCount(), 0u) << "nothing may be printed for a job with errors";
 }
 
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 TEST_F(QzjobCli, OutputFileHoldsTheSpooledBytesAndTheRootIsKept) {
   std::string job = WriteJob("document \"one\"\npage\nendpage\nend\n");
   std::string prn = root() + "/out.prn";
   Outcome first = Run({job, "-o", prn, "--root", root(), "--driver", QZ_TEST_DRIVER});
   ASSERT_EQ(first.code, 0) << first.err;
+  EXPECT_EQ(QzHostGetJobCount(), 0u) << "a job read out leaves the queue";
 
+  // A printer that keeps printed jobs keeps the job, and -o holds its bytes.
+  ASSERT_TRUE(QzHostSetPrinterAttributes(u"KOVA QZ907R", PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS));
+  Outcome second = Run({job, "-o", prn, "--root", root()});
+  ASSERT_EQ(second.code, 0) << second.err;
+  ASSERT_EQ(QzHostGetJobCount(), 1u) << "the id of the job read out is given again";
   size_t needed = 0;
   QzHostGetJobBytes(1, nullptr, 0, &needed);
   std::string spooled(needed, '\0');
   ASSERT_TRUE(QzHostGetJobBytes(1, spooled.data(), spooled.size(), &needed));
-  std::ifstream in(prn, std::ios::binary);
-  std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_FALSE(spooled.empty());
-  EXPECT_EQ(written, spooled);
+  EXPECT_EQ(ReadFile(prn), spooled);
 
-  // The same root again: the printer and driver are reused, the job is the second.
-  Outcome second = Run({job, "--dump", "--root", root()});
-  ASSERT_EQ(second.code, 0) << second.err;
-  EXPECT_EQ(second.out.rfind("job 2 \"one\" length=" + std::to_string(spooled.size()) + "\n", 0), 0u) << second.out;
-  EXPECT_NE(second.out.find("packet '3'"), std::string::npos);
+  // The same root again: the printer and driver are reused, the kept job stays.
+  Outcome third = Run({job, "--dump", "--root", root()});
+  ASSERT_EQ(third.code, 0) << third.err;
+  EXPECT_EQ(third.out.rfind("job 2 \"one\" length=" + std::to_string(spooled.size()) + "\n", 0), 0u) << third.out;
+  EXPECT_NE(third.out.find("packet '3'"), std::string::npos);
+}
+
+// A DEVMODE shorter than its public fields never reaches the driver.
+TEST_F(QzjobCli, ADevModeShorterThanItsHeaderIsRefused) {
+  std::string job = WriteJob("devmode dmSize=1 dmDriverExtra=0\ndocument \"d\"\npage\nendpage\nend\n");
+  Outcome r = Run({job, "--root", root(), "--driver", QZ_TEST_DRIVER});
+  EXPECT_EQ(r.code, qzjob::kExitCallFailed);
+  EXPECT_NE(r.err.find("EnableDevice (the DEVMODE is shorter than its public fields) failed (error 87)"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST_F(QzjobCli, WithoutRootTheJobRunsOnATemporaryMachine) {

@@ -62,7 +62,7 @@ TEST_F(FrontEndOrder, DriverCallsFollowGdiOrderAndClipToThePage) {
   std::ostringstream out, err;
   ASSERT_EQ(qzjob::QzjobMain({root() + "/job.txt", "--root", root()}, out, err), 0) << err.str();
 
-  // The calls around the drawing, for the n-th job of the machine.
+  // The calls around the drawing, for job n of the machine.
   auto start = [](int n) {
     std::string job = " job=" + std::to_string(n);
     return "DrvEnablePDEV devmode=520 printer=open\nDrvCompletePDEV\nDrvEnableSurface\nDrvStartDoc" + job +
@@ -86,7 +86,8 @@ TEST_F(FrontEndOrder, DriverCallsFollowGdiOrderAndClipToThePage) {
   int code = qzjob::QzjobMain({root() + "/job.txt", "--root", root()}, out, err);
   unsetenv("QZ_FAKE_DRIVER_HOOKS");
   ASSERT_EQ(code, 0) << err.str();
-  EXPECT_EQ(std::string(trace()), start(2) + end(2));
+  // The first job was read out and left the queue, so its id is given again.
+  EXPECT_EQ(std::string(trace()), start(1) + end(1));
 }
 
 // The drawing trace between DrvStartPage and DrvSendPage.

@@ -61,7 +61,7 @@ TEST_F(JobFileTest, ParsesEveryStatement) {
   EXPECT_EQ(job.actions[1].number, 3);
   const JobAction& natural = job.actions[3];
   EXPECT_EQ(natural.line, 10);
-  EXPECT_EQ(natural.image.width, 8);
+  EXPECT_EQ(natural.Image().width, 8);
   EXPECT_EQ((std::vector<int32_t>{natural.left, natural.top, natural.right, natural.bottom}),
             (std::vector<int32_t>{10, 20, 18, 28}));
   EXPECT_EQ(job.actions[4].right, 16);

@@ -14,7 +14,6 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 
 namespace qzjob {
 namespace {
@@ -162,33 +161,43 @@ int QzjobMain(const std::vector<std::string>& args, std::ostream& out, std::ostr
   runOptions.driverPath = options.driver;
   runOptions.pagesDir = options.pagesDir;
   RunResult result;
+  // Whatever happens below, the jobs played are done with once qzjob ends.
+  struct Release {
+    const std::vector<DWORD>& ids;
+    ~Release() { ReleaseJobs(ids); }
+  } release{result.jobIds};
   if (!RunJob(job, runOptions, result)) {
     err << "qzjob: " << options.jobFile << ": " << result.failure << "\n";
     return kExitCallFailed;
   }
-
-  std::string all;
+  // A job the spooler holds as failed is not printed, whatever the driver
+  // made of the failure.
   for (DWORD id : result.jobIds) {
-    std::string bytes;
-    if (!ReadJobBytes(id, bytes)) {
-      err << "qzjob: cannot read the spool file of job " << id << "\n";
+    std::string why = JobErrorText(id);
+    if (!why.empty()) {
+      err << "qzjob: " << options.jobFile << ": job " << id << " ended in error: " << why << "\n";
       return kExitCallFailed;
     }
-    if (options.dump) {
+  }
+
+  if (options.dump) {
+    for (DWORD id : result.jobIds) {
+      std::string bytes;
+      if (!ReadJobBytes(id, bytes)) {
+        err << "qzjob: cannot read the spool file of job " << id << "\n";
+        return kExitCallFailed;
+      }
       QzHostJobState state = {};
       std::u16string name;
       if (QzHostGetJobState(id, &state)) name = state.document;
       out << "job " << id << " " << QuoteUtf8(Utf16ToUtf8(name)) << " length=" << bytes.size() << "\n";
       out << qzdecode::DecodeStreamText(bytes);
     }
-    all += bytes;
   }
   if (!options.outFile.empty()) {
-    std::ofstream file(options.outFile, std::ios::binary | std::ios::trunc);
-    file.write(all.data(), (std::streamsize)all.size());
-    file.close();
-    if (!file) {
-      err << "qzjob: cannot write \"" << options.outFile << "\"\n";
+    std::string failure;
+    if (!WriteJobsToFile(result.jobIds, options.outFile, failure)) {
+      err << "qzjob: " << failure << "\n";
       return kExitCallFailed;
     }
   }

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <utility>
 
@@ -109,6 +111,8 @@ struct ParseState {
   bool seenDocument = false;
   int documentLine = 0;  // 0: no document open
   int pageLine = 0;      // 0: no page open
+  // The bitmap files read so far, by path.
+  mutable std::map<std::string, std::shared_ptr<const BmpImage>> images;
 };
 
 using Handler = bool (*)(const std::vector<Token>& args, int line, ParseState& st, std::string& error);
@@ -406,14 +410,22 @@ bool InsidePage(const char* statement, const ParseState& st, std::string& error)
   return true;
 }
 
-bool ReadImage(const Token& token, const ParseState& st, BmpImage& image, std::string& error) {
+bool ReadImage(const Token& token, const ParseState& st, std::shared_ptr<const BmpImage>& image, std::string& error) {
   if (token.kind != TokenKind::String) {
     error = "the bitmap file must be a quoted string";
     return false;
   }
   std::string path = token.text;
   if (!path.empty() && path[0] != '/' && !st.baseDir.empty()) path = st.baseDir + "/" + path;
-  return ReadBmpFile(path, image, error);
+  auto known = st.images.find(path);
+  if (known != st.images.end()) {
+    image = known->second;
+    return true;
+  }
+  auto read = std::make_shared<BmpImage>();
+  if (!ReadBmpFile(path, *read, error)) return false;
+  image = st.images[path] = std::move(read);
+  return true;
 }
 
 // "FILE" LEFT TOP [RIGHT BOTTOM]: the destination, the image's own size when
@@ -421,7 +433,7 @@ bool ReadImage(const Token& token, const ParseState& st, BmpImage& image, std::s
 bool TakeImagePlacement(const std::vector<Token>& args, const ParseState& st, const char* usage, JobAction& a,
                         std::string& error) {
   if (args.size() != 3 && args.size() != 5) return ExpectArgs(args, 3, usage, error);
-  if (!ReadImage(args[0], st, a.image, error)) return false;
+  if (!ReadImage(args[0], st, a.file, error)) return false;
   if (!TakeCoordinate(args[1], "LEFT", a.left, error) || !TakeCoordinate(args[2], "TOP", a.top, error)) return false;
   if (args.size() == 5) {
     if (!TakeCoordinate(args[3], "RIGHT", a.right, error) || !TakeCoordinate(args[4], "BOTTOM", a.bottom, error)) {
@@ -432,8 +444,8 @@ bool TakeImagePlacement(const std::vector<Token>& args, const ParseState& st, co
       return false;
     }
   } else {
-    a.right = a.left + a.image.width;
-    a.bottom = a.top + a.image.height;
+    a.right = a.left + a.file->width;
+    a.bottom = a.top + a.file->height;
   }
   return true;
 }

@@ -53,6 +53,7 @@
 #include "settings/records.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,10 +91,14 @@ struct JobRect {
 struct JobAction {
   ActionKind kind = ActionKind::StartDoc;
   int line = 0;
-  std::u16string name;        // StartDoc: the document name
-  std::string bytes;          // Passthrough: the bytes to send
-  long long number = 0;       // SetCopyCount
-  BmpImage image;             // Bitmap, Alpha with a file
+  std::u16string name;   // StartDoc: the document name
+  std::string bytes;     // Passthrough: the bytes to send
+  long long number = 0;  // SetCopyCount
+  BmpImage image;        // a barcode bitmap, made for the action
+  // Bitmap, Alpha with a file: the file's image, shared by every action that
+  // draws the same file, so a long job holds each picture once.
+  std::shared_ptr<const BmpImage> file;
+  const BmpImage& Image() const { return file ? *file : image; }
   int32_t left = 0, top = 0;  // Bitmap, Fill, Gradient, Alpha: the rectangle on the page, in dots
   int32_t right = 0, bottom = 0;
   uint32_t rop = 0xCC;           // Bitmap: ROP3 (SRCCOPY)

@@ -18,8 +18,12 @@
 #include "settings/registration.h"
 #include "stored_settings.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -58,12 +62,13 @@ bool FileExists(const std::u16string& windowsPath, std::string* hostPath = nullp
   return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Puts a module into the driver directory: the one given, else the one there,
-// else the build's.
+// Puts a module into the driver directory: the one given (the installer leaves
+// one of the same content alone), else the one there when it can be loaded,
+// else the build's, which also replaces a damaged one.
 bool StageModule(const std::string& given, const char* builtDefault, const WCHAR* file, std::string& failure) {
   std::string source = given;
   if (source.empty()) {
-    if (FileExists(StagedPath(file))) return true;
+    if (QzHostIsLoadableModule(StagedPath(file).c_str())) return true;
     source = builtDefault;
   }
   if (source.empty()) {
@@ -113,6 +118,26 @@ bool InstallPackage(const RunOptions& options, std::string& failure) {
 
 // Creates the printer unless the machine has it already; the spooler has the
 // user-interface driver initialise it.
+
+// Held while one qzjob sets up the machine, so another one on the same root
+// never finds a printer half created.
+class SetUpLock {
+ public:
+  SetUpLock() {
+    std::string path = std::string(QzHostGetRoot()) + "/qzjob.lock";
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+  }
+  ~SetUpLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SetUpLock(const SetUpLock&) = delete;
+  SetUpLock& operator=(const SetUpLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 bool EnsurePrinter(const std::u16string& printer, std::string& failure) {
   HANDLE h = nullptr;
   if (OpenPrinterW((LPWSTR)printer.c_str(), &h, nullptr)) {
@@ -265,7 +290,7 @@ bool PlayActions(const JobFile& job, qzhost::GdiFrontEnd& gdi, PageWriter* pages
         if (!gdi.EndDoc()) return Fail(gdi, a.line, result);
         break;
       case ActionKind::Bitmap: {
-        qzhost::FrontEndBitmap image = FrontEndImage(a.image);
+        qzhost::FrontEndBitmap image = FrontEndImage(a.Image());
         RECTL dest = {a.left, a.top, a.right, a.bottom};
         if (!gdi.DrawBitmap(image, dest, a.rop, a.mode)) return Fail(gdi, a.line, result);
         break;
@@ -325,7 +350,7 @@ bool PlayActions(const JobFile& job, qzhost::GdiFrontEnd& gdi, PageWriter* pages
         uint8_t pixel[4] = {(uint8_t)a.color, (uint8_t)(a.color >> 8), (uint8_t)(a.color >> 16), 0};
         qzhost::FrontEndBitmap image;
         if (a.hasImage) {
-          image = FrontEndImage(a.image);
+          image = FrontEndImage(a.Image());
         } else {
           image.width = image.height = 1;
           image.format = BMF_24BPP;
@@ -382,10 +407,13 @@ bool SetUpPageWriter(const RunOptions& options, qzhost::GdiFrontEnd& gdi, PageWr
 
 bool RunJob(const JobFile& job, const RunOptions& options, RunResult& result) {
   result = RunResult();
-  if (!InstallPackage(options, result.failure) || !EnsurePrinter(job.printer, result.failure) ||
-      !StoreSettings(job, result.failure) || !WriteRegistryValues(job, result.failure) ||
-      !WriteRegisteredFonts(job, result.failure)) {
-    return false;
+  {
+    SetUpLock lock;
+    if (!InstallPackage(options, result.failure) || !EnsurePrinter(job.printer, result.failure) ||
+        !StoreSettings(job, result.failure) || !WriteRegistryValues(job, result.failure) ||
+        !WriteRegisteredFonts(job, result.failure)) {
+      return false;
+    }
   }
   // A job may set dmSize and dmDriverExtra to anything: the buffer holds as
   // many bytes as they announce, zeros after the record, so the DEVMODE can be
@@ -427,6 +455,91 @@ bool ReadJobBytes(DWORD jobId, std::string& bytes) {
   bytes.assign(needed, '\0');
   if (needed == 0) return true;
   return QzHostGetJobBytes(jobId, bytes.data(), bytes.size(), &needed) && needed == bytes.size();
+}
+
+std::string JobErrorText(DWORD jobId) {
+  QzHostJobState state = {};
+  if (!QzHostGetJobState(jobId, &state)) return "the job is not in the queue";
+  if ((state.status & JOB_STATUS_ERROR) == 0) return std::string();
+  for (DWORD i = 0; i < state.writeCount; ++i) {
+    QzHostJobWrite write = {};
+    if (QzHostGetJobWrite(jobId, i, &write) && !write.succeeded) {
+      return "WritePrinter call " + std::to_string(i + 1) + " of " + std::to_string(state.writeCount) + " failed";
+    }
+  }
+  return "the spooler holds it as ended in error";
+}
+
+namespace {
+
+// Copies one spool file to fd in chunks, so a job is never held in memory.
+bool CopySpoolFile(DWORD jobId, int fd, std::string& failure) {
+  char path[4096];
+  if (!QzHostGetJobSpoolFile(jobId, path, sizeof path)) {
+    failure = "cannot find the spool file of job " + std::to_string(jobId);
+    return false;
+  }
+  FILE* in = std::fopen(path, "rb");
+  if (in == nullptr) {
+    failure = "cannot read the spool file of job " + std::to_string(jobId);
+    return false;
+  }
+  std::vector<char> chunk(1 << 16);
+  bool ok = true;
+  size_t n;
+  while (ok && (n = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) {
+    for (size_t done = 0; ok && done < n;) {
+      ssize_t w = ::write(fd, chunk.data() + done, n - done);
+      if (w < 0 && errno == EINTR) continue;
+      ok = w > 0;
+      if (ok) done += (size_t)w;
+    }
+    if (!ok) failure = std::string("cannot write the output (") + std::strerror(errno) + ")";
+  }
+  if (ok && std::ferror(in)) {
+    failure = "cannot read the spool file of job " + std::to_string(jobId);
+    ok = false;
+  }
+  std::fclose(in);
+  return ok;
+}
+
+}  // namespace
+
+bool WriteJobsToFile(const std::vector<DWORD>& jobIds, const std::string& path, std::string& failure) {
+  std::string temp = path + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) {
+    failure = "cannot write \"" + path + "\" (" + std::strerror(errno) + ")";
+    return false;
+  }
+  // The permissions a new file of this user gets, not mkstemp's private ones.
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  bool ok = true;
+  for (DWORD id : jobIds) {
+    if (!ok) break;
+    ok = CopySpoolFile(id, fd, failure);
+  }
+  if (ok && fsync(fd) != 0) {
+    failure = std::string("cannot write the output (") + std::strerror(errno) + ")";
+    ok = false;
+  }
+  if (::close(fd) != 0 && ok) {
+    failure = std::string("cannot write the output (") + std::strerror(errno) + ")";
+    ok = false;
+  }
+  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+    failure = "cannot write \"" + path + "\" (" + std::strerror(errno) + ")";
+    ok = false;
+  }
+  if (!ok) std::remove(temp.c_str());
+  return ok;
+}
+
+void ReleaseJobs(const std::vector<DWORD>& jobIds) {
+  for (DWORD id : jobIds) QzHostReleaseJob(id);
 }
 
 }  // namespace qzjob

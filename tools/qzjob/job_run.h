@@ -12,8 +12,9 @@ namespace qzjob {
 
 struct RunOptions {
   // The driver's .so to install as QZ907R.DLL into the printer-driver
-  // directory. Empty: keep the module already there; when there is none, the
-  // build's default driver is installed.
+  // directory. Empty: keep the module already there when it can be loaded;
+  // when there is none or it is damaged, the build's default driver is
+  // installed.
   std::string driverPath;
   // When set, each page's surface as the driver has it at DrvSendPage is
   // written there as page-001.png, page-002.png ... (counted through the job).
@@ -32,5 +33,17 @@ bool RunJob(const JobFile& job, const RunOptions& options, RunResult& result);
 
 // The bytes of a spool job, exactly as WritePrinter received them.
 bool ReadJobBytes(DWORD jobId, std::string& bytes);
+
+// What went wrong in a job the spooler holds as ended in error ("WritePrinter
+// call 3 of 7 failed"); empty for a job without error.
+std::string JobErrorText(DWORD jobId);
+
+// Streams the jobs' spool files one after the other into a new file beside
+// path and renames it over path, so the previous output stays as it was
+// unless the whole output was written. False with failure set otherwise.
+bool WriteJobsToFile(const std::vector<DWORD>& jobIds, const std::string& path, std::string& failure);
+
+// The jobs have been read out: the spooler may remove them.
+void ReleaseJobs(const std::vector<DWORD>& jobIds);
 
 }  // namespace qzjob

@@ -8,6 +8,7 @@
 #include "platform/spool.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <new>
@@ -248,6 +249,10 @@ bool GdiFrontEnd::EnableDevice(LPCWSTR printerName, const DEVMODEW* devmode) {
   auto completePdev = s.Need<PFN_CompletePDEV>(INDEX_DrvCompletePDEV, "DrvCompletePDEV");
   auto enableSurface = s.Need<PFN_EnableSurface>(INDEX_DrvEnableSurface, "DrvEnableSurface");
   if (enablePdev == nullptr || completePdev == nullptr || enableSurface == nullptr) return false;
+  // GDI refuses a DEVMODE too short to hold the public fields up to dmFields.
+  if (devmode != nullptr && devmode->dmSize < offsetof(DEVMODEW, dmFields) + sizeof(DWORD)) {
+    return s.Fail("EnableDevice (the DEVMODE is shorter than its public fields)", ERROR_INVALID_PARAMETER);
+  }
 
   s.printerName = printerName;
   if (!OpenPrinterW((LPWSTR)s.printerName.c_str(), &s.printer, nullptr)) {

@@ -11,11 +11,19 @@
 #define _GNU_SOURCE
 #endif
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 #include <map>
 #include <memory>
 #include <system_error>
@@ -95,6 +103,50 @@ bool IsFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+#if defined(__x86_64__)
+constexpr Elf64_Half kMachine = EM_X86_64;
+#elif defined(__aarch64__)
+constexpr Elf64_Half kMachine = EM_AARCH64;
+#endif
+
+// Whether [offset, offset + size) lies inside a file of fileSize bytes.
+bool Inside(uint64_t offset, uint64_t size, uint64_t fileSize) {
+  return offset <= fileSize && size <= fileSize - offset;
+}
+
+// A shared object of this machine whose headers and file-backed segments all
+// lie inside the file. dlopen maps the segments as they are, and a page past
+// the end of a truncated file faults when touched, so the loader looks first.
+bool IsLoadableImage(const std::string& hostPath) {
+  int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  Elf64_Ehdr header;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && pread(fd, &header, sizeof header, 0) == sizeof header;
+  const uint64_t fileSize = ok ? (uint64_t)st.st_size : 0;
+  ok = ok && std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 && header.e_ident[EI_CLASS] == ELFCLASS64 &&
+       header.e_ident[EI_DATA] == ELFDATA2LSB && header.e_type == ET_DYN && header.e_machine == kMachine &&
+       header.e_phentsize == sizeof(Elf64_Phdr) && header.e_phnum > 0 && header.e_phnum < PN_XNUM &&
+       Inside(header.e_phoff, (uint64_t)header.e_phnum * sizeof(Elf64_Phdr), fileSize);
+  ok = ok && (header.e_shoff == 0 || (header.e_shentsize == sizeof(Elf64_Shdr) &&
+                                      Inside(header.e_shoff, (uint64_t)header.e_shnum * sizeof(Elf64_Shdr), fileSize)));
+  std::vector<Elf64_Phdr> segments(ok ? header.e_phnum : 0);
+  const size_t tableSize = segments.size() * sizeof(Elf64_Phdr);
+  ok = ok && pread(fd, segments.data(), tableSize, (off_t)header.e_phoff) == (ssize_t)tableSize;
+  bool loads = false;
+  for (const Elf64_Phdr& p : segments) {
+    if (!ok) break;
+    if (p.p_type == PT_LOAD) {
+      loads = true;
+      ok = p.p_filesz <= p.p_memsz && Inside(p.p_offset, p.p_filesz, fileSize);
+    } else if (p.p_type == PT_DYNAMIC || p.p_type == PT_INTERP || p.p_type == PT_NOTE) {
+      ok = Inside(p.p_offset, p.p_filesz, fileSize);
+    }
+  }
+  ::close(fd);
+  return ok && loads;
+}
+
 // The image base of a loaded shared object.
 HMODULE ImageBase(void* dl) {
   struct link_map* lm = nullptr;
@@ -125,6 +177,10 @@ void Unload(Module* m) {
 HMODULE LoadHostFile(const std::string& hostPath, bool asData) {
   if (!IsFile(hostPath)) {
     SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  if (!IsLoadableImage(hostPath)) {
+    SetLastError(ERROR_BAD_EXE_FORMAT);
     return nullptr;
   }
   void* dl = dlopen(hostPath.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -428,18 +484,51 @@ QZHOST_API BOOL QzHostInstallModule(const char* builtSoPath, LPCWSTR windowsPath
   std::error_code ec;
   fs::path to(target);
   fs::create_directories(to.parent_path(), ec);
-  // Copy beside the target and rename over it, so a copy that is loaded keeps
-  // its own file.
-  fs::path temp = to;
-  temp += ".installing";
-  if (!fs::copy_file(builtSoPath, temp, fs::copy_options::overwrite_existing, ec)) {
-    SetLastError(ec == std::errc::no_such_file_or_directory ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+  std::ifstream source(builtSoPath, std::ios::binary);
+  std::vector<char> content((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
+  if (!source.is_open() || source.bad()) {
+    SetLastError(fs::exists(builtSoPath, ec) ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
     return FALSE;
   }
-  fs::rename(temp, to, ec);
-  if (ec) {
-    fs::remove(temp, ec);
+  // A module of the same content stays, so a process that has it loaded
+  // keeps its file; any other (an older build, a damaged copy) is replaced.
+  {
+    std::ifstream installed(target, std::ios::binary);
+    if (installed.is_open() && fs::file_size(to, ec) == content.size() && !ec &&
+        std::equal(content.begin(), content.end(), std::istreambuf_iterator<char>(installed))) {
+      return TRUE;
+    }
+  }
+  // Written under a name of this process's own beside the target and renamed
+  // over it, so processes installing at once never write one file and a
+  // reader sees the old module or the new one, never half of one.
+  std::string temp = target + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  bool ok = fd >= 0 && fchmod(fd, 0755) == 0;
+  for (size_t done = 0; ok && done < content.size();) {
+    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += (size_t)n;
+  }
+  if (fd >= 0 && ::close(fd) != 0) ok = false;
+  if (ok && std::rename(temp.c_str(), target.c_str()) != 0) ok = false;
+  if (!ok) {
+    if (fd >= 0) std::remove(temp.c_str());
     SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+QZHOST_API BOOL QzHostIsLoadableModule(LPCWSTR windowsPath) {
+  std::string hostPath;
+  if (windowsPath == nullptr || MapWindowsPath(windowsPath, &hostPath) != ERROR_SUCCESS || !IsFile(hostPath)) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return FALSE;
+  }
+  if (!IsLoadableImage(hostPath)) {
+    SetLastError(ERROR_BAD_EXE_FORMAT);
     return FALSE;
   }
   return TRUE;

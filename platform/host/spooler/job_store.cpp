@@ -1,6 +1,7 @@
 // The job store of the host root: <root>/spool/NNNNN.shd holds a job's
 // record, NNNNN.spl its bytes and NNNNN.wrl one entry per WritePrinter call,
-// so another process on the same root can read the jobs back.
+// so another process on the same root can read the jobs back. A job's .shd
+// file is its claim on the id: it is created first and removed last.
 #include "spooler/spooler_internal.h"
 
 #include "platform/host.h"
@@ -78,12 +79,27 @@ bool ReadWholeFile(const std::string& path, std::vector<BYTE>* out) {
   return ok;
 }
 
+// Appends all of the bytes or none: a write that fails part-way (a full disk)
+// is cut off again, so the file never ends in half a buffer.
 bool AppendFile(const std::string& path, const void* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "ab");
-  if (f == nullptr) return false;
-  bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-  ok = std::fclose(f) == 0 && ok;
-  return ok;
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0;
+  const BYTE* p = static_cast<const BYTE*>(data);
+  size_t left = ok ? size : 0;
+  while (ok && left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= (size_t)n;
+  }
+  if (!ok && size > 0 && ftruncate(fd, st.st_size) != 0) ok = false;
+  return ::close(fd) == 0 && ok;
 }
 
 bool CreateEmptyFile(const std::string& path) {
@@ -141,9 +157,13 @@ DWORD HighestJobId() {
 DWORD CreateJob(JobData* job) {
   std::error_code ec;
   std::filesystem::create_directories(SpoolDirectory(), ec);
-  for (DWORD id = HighestJobId() + 1; id <= kMaxJobId; ++id) {
+  // The next id after the highest in the queue, wrapping round to the ids of
+  // jobs that have left it.
+  const DWORD first = HighestJobId() % kMaxJobId + 1;
+  for (DWORD n = 0; n < kMaxJobId; ++n) {
+    DWORD id = (first - 1 + n) % kMaxJobId + 1;
     // O_EXCL claims the id even against another process on the same root.
-    int fd = ::open(JobFilePath(id, "shd").c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+    int fd = ::open(JobFilePath(id, "shd").c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return 0;
@@ -173,12 +193,26 @@ bool SaveJob(const JobData& job) {
   PutText(&out, job.printer);
   PutText(&out, job.document);
   PutText(&out, job.datatype);
-  // Written aside and renamed, so a reader never sees half a record.
+  // Written aside under a name of this process's own and renamed, so a
+  // reader never sees half a record.
   std::string path = JobFilePath(job.id, "shd");
-  std::string temp = path + ".tmp";
-  std::remove(temp.c_str());
-  if (!AppendFile(temp, out.data(), out.size())) return false;
-  return std::rename(temp.c_str(), path.c_str()) == 0;
+  std::string temp = path + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) return false;
+  ::close(fd);
+  if (!AppendFile(temp, out.data(), out.size()) || std::rename(temp.c_str(), path.c_str()) != 0) {
+    std::remove(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool RemoveJob(DWORD id) {
+  bool ok = true;
+  for (const char* extension : {"spl", "wrl", "shd"}) {
+    if (std::remove(JobFilePath(id, extension).c_str()) != 0 && errno != ENOENT) ok = false;
+  }
+  return ok;
 }
 
 bool LoadJob(DWORD id, JobData* out) {

@@ -206,6 +206,19 @@ QZHOST_API BOOL QzHostFailWritePrinterAt(LPCWSTR printer, DWORD n) {
   });
 }
 
+QZHOST_API BOOL QzHostReleaseJob(DWORD jobId) {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    JobData job;
+    if (!LoadJob(jobId, &job)) return Fail(ERROR_INVALID_PARAMETER);
+    if ((job.status & (JOB_STATUS_PRINTED | JOB_STATUS_DELETED)) == 0) return Fail(ERROR_INVALID_PRINTER_STATE);
+    PrinterData printer;
+    bool keep = LoadPrinter(job.printer, &printer) == ERROR_SUCCESS &&
+                (printer.attributes & PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS) != 0;
+    if (keep) return TRUE;
+    return RemoveJob(jobId) ? TRUE : Fail(ERROR_ACCESS_DENIED);
+  });
+}
+
 QZHOST_API DWORD QzHostGetJobCount(void) {
   return Guarded<DWORD>(0, [&]() -> DWORD { return HighestJobId(); });
 }
@@ -253,19 +266,18 @@ QZHOST_API BOOL QzHostGetJobBytes(DWORD jobId, void* buffer, size_t size, size_t
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     JobData job;
     if (needed == nullptr || !LoadJob(jobId, &job)) return Fail(ERROR_INVALID_PARAMETER);
+    // Straight into the caller's buffer: a large job is not held twice.
     FILE* f = std::fopen(JobFilePath(jobId, "spl").c_str(), "rb");
     if (f == nullptr) return Fail(ERROR_SPOOL_FILE_NOT_FOUND);
-    std::vector<BYTE> bytes;
-    BYTE chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    std::error_code ec;
+    uintmax_t length = std::filesystem::file_size(JobFilePath(jobId, "spl"), ec);
+    *needed = ec ? 0 : (size_t)length;
+    bool ok = !ec && *needed <= size && (*needed == 0 || buffer != nullptr);
+    if (ok && *needed > 0) ok = std::fread(buffer, 1, *needed, f) == *needed;
     std::fclose(f);
-    *needed = bytes.size();
-    if (bytes.size() > size) return Fail(ERROR_INSUFFICIENT_BUFFER);
-    if (!bytes.empty()) {
-      if (buffer == nullptr) return Fail(ERROR_INVALID_PARAMETER);
-      std::memcpy(buffer, bytes.data(), bytes.size());
-    }
+    if (ec) return Fail(ERROR_SPOOL_FILE_NOT_FOUND);
+    if (*needed > size) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    if (!ok) return Fail(buffer == nullptr ? ERROR_INVALID_PARAMETER : ERROR_READ_FAULT);
     return TRUE;
   });
 }

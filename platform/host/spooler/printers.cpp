@@ -7,6 +7,16 @@
 namespace qzspool {
 namespace {
 
+// A stored DEVMODE is the printer's only when its own sizes describe the value:
+// a short or damaged one is no DEVMODE, so nobody reads past it.
+bool IsWholeDevMode(const std::vector<BYTE>& value) {
+  constexpr size_t kHeader = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
+  if (value.size() < kHeader) return false;
+  DEVMODEW header{};
+  std::memcpy(&header, value.data(), kHeader);
+  return header.dmSize >= kHeader && (size_t)header.dmSize + header.dmDriverExtra == value.size();
+}
+
 size_t FixedPrinterInfoSize(DWORD level) {
   switch (level) {
     case 1:
@@ -190,7 +200,9 @@ DWORD LoadPrinter(const WString& name, PrinterData* out) {
   // Values that are missing keep the defaults of a new printer.
   for (const auto& v : kStringValues) ReadString(key.get(), v.name, &(p.*v.member));
   for (const auto& v : kDwordValues) ReadDword(key.get(), v.name, &(p.*v.member));
-  if (ReadBinary(key.get(), u"Default DevMode", &p.devmode) != ERROR_SUCCESS) p.devmode.clear();
+  if (ReadBinary(key.get(), u"Default DevMode", &p.devmode) != ERROR_SUCCESS || !IsWholeDevMode(p.devmode)) {
+    p.devmode.clear();
+  }
   *out = p;
   return ERROR_SUCCESS;
 }

@@ -223,6 +223,8 @@ std::string JobFilePath(DWORD id, const char* extension);
 // Claims the next free id and writes the job's record and empty files.
 DWORD CreateJob(JobData* job);
 bool SaveJob(const JobData& job);
+// Removes the job's files, its record last, which frees the id.
+bool RemoveJob(DWORD id);
 bool LoadJob(DWORD id, JobData* out);
 DWORD HighestJobId();
 // Jobs of the printer still in the queue (not deleted), in id order.

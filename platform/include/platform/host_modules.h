@@ -36,9 +36,16 @@ QZHOST_API void QzHostUnregisterResources(const QzResourceTable* table);
 
 // Copies a built shared object to a Windows path of the drive tree (e.g.
 // "C:\Windows\System32\spool\drivers\x64\3\QZ907R.DLL"), creating the
-// folders. FALSE (with the last error) when the source cannot be read or the
-// target cannot be written.
+// folders. A module of the same content is left as it is; any other is
+// replaced at once (written aside and renamed), so processes installing at
+// the same time are safe. FALSE (with the last error) when the source cannot
+// be read or the target cannot be written.
 QZHOST_API BOOL QzHostInstallModule(const char* builtSoPath, LPCWSTR windowsPath);
+
+// Whether the file at a Windows path is a module LoadLibrary can map: a
+// shared object of this machine with its headers and segments inside the
+// file. FALSE with ERROR_MOD_NOT_FOUND (no such file) or ERROR_BAD_EXE_FORMAT.
+QZHOST_API BOOL QzHostIsLoadableModule(LPCWSTR windowsPath);
 
 // A built-in module of the host ("compstui.dll", "htui"): LoadLibrary of the
 // name (without regard to case, with or without ".dll") gives a module whose

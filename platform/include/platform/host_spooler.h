@@ -6,9 +6,10 @@
 // (HKLM\SYSTEM\CurrentControlSet\Control\Print\...), each job as
 // <root>/spool/NNNNN.spl (exactly the bytes WritePrinter accepted, in order),
 // NNNNN.shd (the job record) and NNNNN.wrl (one entry per WritePrinter call).
-// Job ids count from 1 per host root and are never reused; jobs stay in the
-// queue after EndDocPrinter (as with "keep printed documents") so tests can
-// read them back, also from another process.
+// Job ids count from 1 per host root. A job stays in the queue after
+// EndDocPrinter, so tests can read it back, also from another process, until
+// the port side releases it (QzHostReleaseJob); then its files go and its id
+// is free again, unless the printer keeps printed jobs.
 #pragma once
 
 #ifndef _WIN32
@@ -70,8 +71,17 @@ QZHOST_API void QzHostSetPrinterAdministrator(BOOL isAdministrator);
 // Kept in the process, not in the host root.
 QZHOST_API BOOL QzHostFailWritePrinterAt(LPCWSTR printer, DWORD n);
 
-// Number of jobs ever started in this host root; their ids are 1..count.
+// The highest job id in the queue of this host root (0 when it is empty);
+// while no job has been released, the jobs are 1..count.
 QZHOST_API DWORD QzHostGetJobCount(void);
+
+// The port side has read the job out, as a port monitor takes a printed job:
+// the ended (printed or aborted) job leaves the queue, its spool files are
+// removed and its id may be given to a later job, unless the printer keeps
+// printed jobs (PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS), when it stays. FALSE with
+// ERROR_INVALID_PARAMETER for an unknown job, ERROR_INVALID_PRINTER_STATE for
+// one still spooling.
+QZHOST_API BOOL QzHostReleaseJob(DWORD jobId);
 
 typedef struct QzHostJobState {
   DWORD jobId;

@@ -1,16 +1,20 @@
 // Registry: size contracts of queries and enumeration, names without case,
-// access rights, deletion rules, the A forms, and persistence in the host root
-// across reloads, processes and damaged files.
+// access rights, deletion rules, the A forms, key depth, and the store in the
+// host root across reloads, processes writing at once and damaged files.
 #include "host_test.h"
 #include "platform/kernel.h"
 #include "platform/registry.h"
 
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -267,9 +271,9 @@ TEST_F(RegistryTest, PersistsInTheRootAndReloads) {
   SetString(key, u"", u"default value");
   SetString(key, u"with space = and \\", u"日本語");
   RegCloseKey(key);
-  EXPECT_TRUE(std::filesystem::exists(root() + "/registry.dat"));
+  EXPECT_TRUE(std::filesystem::exists(root() + "/registry.db"));
 
-  QzHostSetRoot(root().c_str());  // drops the tree; the next call loads the file
+  QzHostSetRoot(root().c_str());  // closes the store; the next call opens it again
   HKEY reopened;
   ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Qz Persist\\Empty%Key", 0, KEY_READ, &reopened),
             ERROR_SUCCESS);
@@ -316,33 +320,182 @@ TEST_F(RegistryTest, AnotherProcessSeesChangesBothWays) {
   RegCloseKey(key);
 }
 
-TEST_F(RegistryTest, DamagedFileStartsEmptyAndIsSetAside) {
-  const std::string cases[] = {
-      "",
-      "not a registry\n",
-      "QZHOST-REGISTRY 1\nK HKLM SOFTWARE\\X\nV :a 4 0100",  // cut before the trailer
-      "QZHOST-REGISTRY 1\nK HKLM SOFTWARE\\X\nV :a 4 01zz\nEND 1 1\n",
-      "QZHOST-REGISTRY 1\nK HKLM SOFTWARE\\X\nV :a 4 01000000\nEND 1 2\n",
-      "QZHOST-REGISTRY 1\nV :a 4 01000000\nEND 0 1\n",  // value before any key
-      "QZHOST-REGISTRY 1\nK HKXX SOFTWARE\nEND 1 0\n",
-      "QZHOST-REGISTRY 1\nK HKLM SOFTWARE\\%4\nEND 1 0\n",
-      std::string("QZHOST-REGISTRY 1\n\0\xFF\x01garbage", 28),
+// A key another process deleted and made again is found anew by its path,
+// however often this process opened it before.
+TEST_F(RegistryTest, KeysRemadeByAnotherProcessAreFoundByPath) {
+  auto write = [](DWORD value) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QzRemade\\Inner", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+      return false;
+    bool ok = RegSetValueExW(key, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return ok;
   };
-  for (const std::string& content : cases) {
-    SCOPED_TRACE(content);
-    std::filesystem::remove(root() + "/registry.dat.corrupt");
-    std::ofstream(root() + "/registry.dat", std::ios::binary) << content;
+  ASSERT_TRUE(write(1));
+  EXPECT_EQ(ReadDword(u"SOFTWARE\\QzRemade\\Inner", u"v", 0), 1u);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    bool ok = RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QzRemade") == ERROR_SUCCESS && write(2);
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadDword(u"SOFTWARE\\QzRemade\\Inner", u"v", 0), 2u);
+}
+
+// A store that is not this registry's database is set aside, whatever it is,
+// without hanging on a FIFO or reading a device, and the registry works on.
+TEST_F(RegistryTest, DamagedStoreStartsEmptyAndIsSetAside) {
+  const std::string store = root() + "/registry.db";
+  HKEY key = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\X");
+  SetString(key, u"a", u"some data to fill a page or two");
+  RegCloseKey(key);
+  QzHostSetRoot(root().c_str());  // closes the store: everything is in the main file
+  std::string good;
+  {
+    std::ifstream in(store, std::ios::binary);
+    good.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(good.size(), 4096u);
+  std::string flipped = good;
+  for (size_t i = 4096; i < flipped.size(); ++i) flipped[i] = (char)~flipped[i];
+
+  namespace fs = std::filesystem;
+  const struct {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"text", [&] { std::ofstream(store, std::ios::binary) << "not a registry\n"; }},
+      {"cut in half", [&] { std::ofstream(store, std::ios::binary) << good.substr(0, good.size() / 2); }},
+      {"pages flipped", [&] { std::ofstream(store, std::ios::binary) << flipped; }},
+      {"another layout",
+       [&] {
+         std::string other = good;
+         other[63] = 7;  // the header's user version, big-endian at offset 60
+         std::ofstream(store, std::ios::binary) << other;
+       }},
+      {"directory", [&] { fs::create_directory(store); }},
+      {"FIFO", [&] { ASSERT_EQ(mkfifo(store.c_str(), 0644), 0); }},
+      {"link to a device", [&] { fs::create_symlink("/dev/zero", store); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     QzHostSetRoot(root().c_str());
-    HKEY key;
+    for (const char* f :
+         {"/registry.db", "/registry.db-wal", "/registry.db-shm", "/registry.db.corrupt", "/registry.db.corrupt-wal"}) {
+      std::error_code ec;
+      fs::remove_all(root() + f, ec);
+    }
+    c.make();
     EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\X", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
-    EXPECT_TRUE(std::filesystem::exists(root() + "/registry.dat.corrupt"));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(root() + "/registry.db.corrupt")));
     key = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Y");  // and the registry works on
     RegCloseKey(key);
     QzHostSetRoot(root().c_str());
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Y", 0, KEY_READ, &key), ERROR_SUCCESS);
     RegCloseKey(key);
-    EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Y"), ERROR_SUCCESS);
   }
+}
+
+// Keys lie at most 512 levels below their hive, as on Windows; a deep tree
+// is created, enumerated and deleted without recursion.
+TEST_F(RegistryTest, KeyDepthIsLimited) {
+  HKEY software = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE");  // level 1
+  std::u16string path;
+  for (int level = 2; level <= 512; ++level) path += (path.empty() ? u"" : u"\\") + std::u16string(u"k");
+  HKEY deepest = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(software, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &deepest, nullptr),
+            ERROR_SUCCESS);
+  HKEY deeper = reinterpret_cast<HKEY>(0x1234);
+  EXPECT_EQ(RegCreateKeyExW(deepest, u"one more", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &deeper, nullptr),
+            ERROR_FILENAME_EXCED_RANGE);
+  EXPECT_EQ(deeper, nullptr);
+  EXPECT_EQ(
+      RegCreateKeyExW(software, (path + u"\\x").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &deeper, nullptr),
+      ERROR_FILENAME_EXCED_RANGE);
+  DWORD subKeys = 9;
+  ASSERT_EQ(RegQueryInfoKeyW(deepest, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(subKeys, 0u);
+  EXPECT_EQ(RegDeleteTreeW(software, u"k"), ERROR_SUCCESS);
+  DWORD v = 1;
+  EXPECT_EQ(RegSetValueExW(deepest, u"x", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4), ERROR_KEY_DELETED);
+  RegCloseKey(deepest);
+  RegCloseKey(software);
+}
+
+// Processes writing at once lose nothing of each other's, and one killed in
+// the middle of its writes leaves the store readable with what it finished.
+TEST_F(RegistryTest, ProcessesWritingAtOnceLoseNothing) {
+  constexpr int kProcesses = 8;
+  constexpr int kValues = 40;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      HKEY key = nullptr;
+      std::u16string own = u"SOFTWARE\\QzShared\\P" + std::u16string(1, (char16_t)(u'A' + p));
+      if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, own.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr))
+        _exit(2);
+      RegCloseKey(key);
+      if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QzShared", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                          nullptr))
+        _exit(3);
+      for (int i = 0; i < kValues; ++i) {
+        DWORD v = (DWORD)(p * 1000 + i);
+        std::u16string name = u"v" + std::u16string(1, (char16_t)(u'A' + p)) + std::u16string(1, (char16_t)(u'0' + i));
+        if (RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4)) _exit(4);
+      }
+      _exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  // Then one that writes until it is killed.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t victim = fork();
+  ASSERT_GE(victim, 0);
+  if (victim == 0) {
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QzVictim", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    std::vector<BYTE> blob(3000, 0x5A);
+    for (DWORD i = 0;; ++i) {
+      RegSetValueExW(key, u"count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&i), 4);
+      RegSetValueExW(key, u"blob", 0, REG_BINARY, blob.data(), (DWORD)blob.size());
+      if (i == 0 && write(ready[1], "x", 1) != 1) _exit(5);
+    }
+  }
+  char byte = 0;
+  EXPECT_EQ(read(ready[0], &byte, 1), 1);
+  usleep(20000);
+  kill(victim, SIGKILL);
+  waitpid(victim, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QzShared", 0, KEY_READ, &key), ERROR_SUCCESS);
+  DWORD subKeys = 0, values = 0;
+  ASSERT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr, nullptr,
+                             nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(subKeys, (DWORD)kProcesses);
+  EXPECT_EQ(values, (DWORD)(kProcesses * kValues));
+  RegCloseKey(key);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QzVictim", 0, KEY_READ, &key), ERROR_SUCCESS);
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueExW(key, u"count", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+  RegCloseKey(key);
 }
 
 }  // namespace

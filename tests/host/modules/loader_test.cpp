@@ -1,7 +1,11 @@
 // LoadLibrary, GetProcAddress, FreeLibrary, module names and handles.
 #include "module_fixture.h"
-
 #include "platform/wide.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <iterator>
 
 namespace {
 
@@ -96,6 +100,65 @@ TEST_F(ModuleTest, MissingAndBrokenModulesAreReported) {
   EXPECT_EQ(LoadLibraryW(WSTR("BROKEN")), nullptr);
   EXPECT_EQ(GetLastError(), 193u);  // ERROR_BAD_EXE_FORMAT
   EXPECT_EQ(QzHostLoadedModuleCount(), 0u);
+}
+
+// A module cut short or with a damaged header is refused before it is
+// mapped: the call fails with ERROR_BAD_EXE_FORMAT, never with a signal.
+TEST_F(ModuleTest, TruncatedAndMalformedModulesFailToLoad) {
+  std::ifstream in(QZ_TESTMOD_PATH, std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(whole.size(), 4096u);
+  auto spoiled = [&](size_t offset, char value) {
+    std::string bytes = whole;
+    bytes[offset] = value;
+    return bytes;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"header only", whole.substr(0, 64)},
+      {"cut after a third", whole.substr(0, whole.size() / 3)},
+      {"cut by one byte", whole.substr(0, whole.size() - 1)},
+      {"32-bit class", spoiled(4, 1)},
+      {"big-endian", spoiled(5, 2)},
+      {"not a shared object", spoiled(16, 2)},                // e_type ET_EXEC
+      {"program headers past the end", spoiled(0x27, 0x7F)},  // high byte of e_phoff
+  };
+  for (const auto& c : cases) {
+    std::ofstream(root() + "/c/Windows/System32/BROKEN.DLL", std::ios::binary | std::ios::trunc) << c.bytes;
+    SetLastError(0xdeadbeef);
+    EXPECT_EQ(LoadLibraryW(WSTR("C:\\Windows\\System32\\BROKEN.DLL")), nullptr) << c.what;
+    EXPECT_EQ(GetLastError(), 193u) << c.what;
+    EXPECT_FALSE(QzHostIsLoadableModule(WSTR("C:\\Windows\\System32\\BROKEN.DLL"))) << c.what;
+  }
+  EXPECT_EQ(QzHostLoadedModuleCount(), 0u);
+  EXPECT_TRUE(QzHostIsLoadableModule(kDriverDirModule));
+}
+
+// The installer leaves a module of the same content alone (a process that
+// has it loaded keeps its file) and replaces one that differs.
+TEST_F(ModuleTest, InstallReplacesOnlyAModuleThatDiffers) {
+  std::string path = root() + "/c/Windows/System32/spool/drivers/x64/3/QZTEST.DLL";
+  struct stat before, after;
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  ASSERT_TRUE(QzHostInstallModule(QZ_TESTMOD_PATH, kDriverDirModule));
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino) << "the same module was written again";
+
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << "a damaged copy";
+  ASSERT_TRUE(QzHostInstallModule(QZ_TESTMOD_PATH, kDriverDirModule));
+  HMODULE h = LoadLibraryW(kDriverDirModule);
+  EXPECT_NE(h, nullptr) << GetLastError();
+  if (h != nullptr) FreeLibrary(h);
+  // No temporary file is left beside it.
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(root() + "/c/Windows/System32/spool/drivers/x64/3")) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 1u);
 }
 
 void* ResolveBuiltin(const char* name) {

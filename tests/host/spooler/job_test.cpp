@@ -252,6 +252,44 @@ TEST_F(JobTest, ClosingAPrinterEndsItsDocument) {
 
 // Printers, printer data and jobs belong to the host root: another root is
 // another machine, and coming back finds everything as it was.
+// A job read out leaves the queue with its files and its id is given again,
+// unless the printer keeps printed jobs; a spooling job cannot be released.
+TEST_F(JobTest, ReleasedJobsLeaveTheQueueUnlessThePrinterKeepsThem) {
+  namespace fs = std::filesystem;
+  const std::string spool = root() + "/spool";
+  HANDLE h = Open();
+  DWORD job = StartJob(h);
+  ASSERT_EQ(job, 1u);
+  SetLastError(kSentinel);
+  EXPECT_FALSE(QzHostReleaseJob(job));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PRINTER_STATE);
+  EXPECT_TRUE(Write(h, "abc"));
+  ASSERT_TRUE(EndDocPrinter(h));
+  EXPECT_TRUE(QzHostReleaseJob(job));
+  EXPECT_TRUE(fs::is_empty(spool));
+  QzHostJobState state{};
+  EXPECT_FALSE(QzHostGetJobState(job, &state));
+  EXPECT_FALSE(QzHostReleaseJob(job));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+
+  EXPECT_EQ(StartJob(h), 1u) << "the id is free again";
+  ASSERT_TRUE(AbortPrinter(h));
+  ASSERT_TRUE(QzHostSetPrinterAttributes(kPrinter, PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS));
+  EXPECT_TRUE(QzHostReleaseJob(1));
+  EXPECT_TRUE(QzHostGetJobState(1, &state)) << "a printer that keeps printed jobs keeps it";
+  EXPECT_EQ(StartJob(h), 2u);
+  ASSERT_TRUE(EndDocPrinter(h));
+
+  // After the highest id the numbering wraps round to the free ones.
+  std::ofstream(spool + "/99999.shd") << "claimed";
+  EXPECT_EQ(StartJob(h), 3u);
+  ASSERT_TRUE(EndDocPrinter(h));
+  fs::remove(spool + "/00003.shd");
+  fs::remove(spool + "/00001.shd");
+  EXPECT_EQ(StartJob(h), 1u);
+  ASSERT_TRUE(EndDocPrinter(h));
+}
+
 TEST_F(JobTest, StateFollowsTheHostRoot) {
   HANDLE admin = OpenAdmin();
   const DWORD protocol = 0;
