@@ -181,7 +181,7 @@ extern "C" {
 
 QZ_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE hPrinter, PWSTR pDeviceName, WORD iDevCap, VOID* pvOutput,
                                              PDEVMODEW pDevMode) {
-  GlobalBlock<DriverSettings> work = AllocateBlock<DriverSettings>();
+  OwnedGlobal<DriverSettings> work = AllocateBlock<DriverSettings>();
   if (work == nullptr || !BuildQuerySettings(work.get(), hPrinter, pDeviceName, pDevMode)) return kNotSupported;
   if (iDevCap < DC_FIELDS || iDevCap > DC_MEDIATYPES) return kNotSupported;
   const CapsRow& row = kCapsTable[iDevCap - DC_FIELDS];
@@ -190,7 +190,7 @@ QZ_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE hPrinter, PWSTR pDeviceName,
 
 QZ_EXPORT DWORD WINAPI DrvSplDeviceCaps(HANDLE hPrinter, PWSTR pDeviceName, WORD iDevCap, VOID* pvOutput, DWORD cchBuf,
                                         PDEVMODEW pDevMode) {
-  GlobalBlock<DriverSettings> work = AllocateBlock<DriverSettings>();
+  OwnedGlobal<DriverSettings> work = AllocateBlock<DriverSettings>();
   if (work == nullptr || !BuildQuerySettings(work.get(), hPrinter, pDeviceName, pDevMode)) return kNotSupported;
   if (iDevCap != DC_PAPERNAMES && iDevCap != DC_MEDIAREADY) return kNotSupported;
   int papers = GetPaperCount(work.get());

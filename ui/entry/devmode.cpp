@@ -34,7 +34,7 @@ void CopyCallerLayout(void* output, const DEVMODEW* input) {
 
 LONG ProcessDevModeRequest(void* output, const DEVMODEW* input, HANDLE hPrinter, LPCWSTR printerName, DWORD flags) {
   if (flags == 0) return sizeof(DriverSettings);
-  GlobalBlock<DriverSettings> work = AllocateBlock<DriverSettings>();
+  OwnedGlobal<DriverSettings> work = AllocateBlock<DriverSettings>();
   if (work == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;

@@ -6,6 +6,7 @@
 #include "platform/base.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
+#include "settings/owned.h"
 #include "settings/records.h"
 
 #include <memory>
@@ -32,16 +33,10 @@ bool ClosePrinterHandle(HANDLE handle);
 // WM_DEVMODECHANGE to every top-level window, after settings were stored from a sheet.
 void BroadcastDevModeChange(LPCWSTR printerName);
 
-// Fixed global memory, freed with its owner.
-struct GlobalMemoryFree {
-  void operator()(void* block) const { GlobalFree(block); }
-};
+// One record in global memory, freed with its owner.
 template <typename T>
-using GlobalBlock = std::unique_ptr<T, GlobalMemoryFree>;
-
-template <typename T>
-GlobalBlock<T> AllocateBlock(UINT flags = GMEM_FIXED) {
-  return GlobalBlock<T>(static_cast<T*>(GlobalAlloc(flags, sizeof(T))));
+OwnedGlobal<T> AllocateBlock(UINT flags = GMEM_FIXED) {
+  return OwnedGlobal<T>(static_cast<T*>(GlobalAlloc(flags, sizeof(T))));
 }
 
 // A printer handle of the driver, closed with its owner.

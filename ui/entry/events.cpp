@@ -17,7 +17,7 @@ constexpr int kUserModeDriverModule = 2;
 void InitializePrinterSettings(LPWSTR printerName) {
   UiPrinter printer;
   if (!printer.Open(printerName, 1)) return;
-  GlobalBlock<DriverSettings> settings = AllocateBlock<DriverSettings>(GPTR);
+  OwnedGlobal<DriverSettings> settings = AllocateBlock<DriverSettings>(GPTR);
   if (settings != nullptr) {
     SetDefaultSettings(settings.get(), printer.get(), printerName);
     settings->DevMode.Signature = kDevModeSignature;

@@ -26,7 +26,7 @@ QZ_EXPORT BOOL WINAPI DrvQueryJobAttributes(HANDLE hPrinter, PDEVMODEW pDevMode,
   WCHAR name[kPrinterNameChars];
   if (!GetPrinterItem(hPrinter, nullptr, name, sizeof(name), kItemPrinterName)) return FALSE;
   name[kPrinterNameChars - 1] = 0;
-  GlobalBlock<DriverSettings> work = AllocateBlock<DriverSettings>(GPTR);
+  OwnedGlobal<DriverSettings> work = AllocateBlock<DriverSettings>(GPTR);
   if (work == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
