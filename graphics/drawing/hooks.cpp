@@ -18,10 +18,6 @@
 
 namespace {
 
-constexpr ROP4 kRopPatCopy = 0xF0F0;
-constexpr ROP4 kRopSrcAnd = 0x8888;
-constexpr ROP4 kRopSrcCopy = 0xCCCC;
-constexpr ROP4 kRopSrcPaint = 0xEEEE;
 constexpr MIX kMixPatCopy = 0x0D0D;
 // From this system on the engine halftones a plain stretched copy itself.
 constexpr int kOsCodeVista = 203;
@@ -208,7 +204,7 @@ bool CutBlockTransfer(const SURFOBJ* dst, const SURFOBJ* src, const RECTL& targe
   return true;
 }
 
-bool IsConvertedRop(ROP4 rop4) { return rop4 == kRopSrcAnd || rop4 == kRopSrcCopy || rop4 == kRopSrcPaint; }
+bool IsConvertedRop(ROP4 rop4) { return rop4 == kRop4SrcAnd || rop4 == kRop4SrcCopy || rop4 == kRop4SrcPaint; }
 
 }  // namespace
 
@@ -221,7 +217,7 @@ BOOL APIENTRY DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIP
   }
   if (DeviceSurfaceOrNonRasterBand(pdev)) return TRUE;
   if (GrayRendering(pdev)) {
-    if (rop4 == kRopPatCopy && pbo != nullptr && pco != nullptr && IsPatternSurface(psoTrg)) {
+    if (rop4 == kRop4PatCopy && pbo != nullptr && pco != nullptr && IsPatternSurface(psoTrg)) {
       uint32_t gray = 0;
       if (pco->iDComplexity != DC_TRIVIAL) {
         // A clip that reaches past the target rectangle is cut to it, as the
@@ -330,7 +326,7 @@ BOOL APIENTRY DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMa
   if (psoSrc != nullptr && psoSrc->iBitmapFormat != BMF_1BPP) {
     // Older engines do not halftone under a raster operation, and none does
     // for an operation other than a plain copy.
-    if (GetOsVersionCode() < kOsCodeVista || rop4 != kRopSrcCopy) {
+    if (GetOsVersionCode() < kOsCodeVista || rop4 != kRop4SrcCopy) {
       if (prclDest == nullptr || prclSrc == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

@@ -41,8 +41,6 @@ T FunctionCast(F f) {
 }
 
 // Source copy and pattern copy: the ROP3 in both halves of the ROP4.
-constexpr ROP4 kRopSourceCopy = 0xCCCC;
-constexpr ROP4 kRopPatternCopy = 0xF0F0;
 // R2_COPYPEN for the foreground and the background.
 constexpr MIX kMixCopyPen = R2_COPYPEN | (R2_COPYPEN << 8);
 // Wider pens than this are refused: a label is a few thousand dots across.
@@ -343,7 +341,7 @@ bool GdiFrontEnd::DrawBitmap(const FrontEndBitmap& image, const RECTL& dest, ULO
     if (pco == nullptr) return s.Fail("QzHostCreateClip");
     RECTL target = visible;
     POINTL from = {visible.left - dest.left, visible.top - dest.top};
-    if (rop4 == kRopSourceCopy && ((s.hooks & HOOK_COPYBITS) != 0 || (s.hooks & HOOK_BITBLT) == 0)) {
+    if (rop4 == kRop4SrcCopy && ((s.hooks & HOOK_COPYBITS) != 0 || (s.hooks & HOOK_BITBLT) == 0)) {
       auto copyBits = s.Route(HOOK_COPYBITS, INDEX_DrvCopyBits, "DrvCopyBits", &EngCopyBits, "EngCopyBits");
       if (copyBits.fn == nullptr) return false;
       call = copyBits.name;
@@ -363,7 +361,7 @@ bool GdiFrontEnd::DrawBitmap(const FrontEndBitmap& image, const RECTL& dest, ULO
     POINTL halftoneOrigin = {0, 0};
     RECTL target = dest;
     RECTL from = {0, 0, image.width, image.height};
-    if (rop4 == kRopSourceCopy) {
+    if (rop4 == kRop4SrcCopy) {
       auto stretchBlt = s.Route(HOOK_STRETCHBLT, INDEX_DrvStretchBlt, "DrvStretchBlt", &EngStretchBlt, "EngStretchBlt");
       if (stretchBlt.fn == nullptr) return false;
       call = stretchBlt.name;
@@ -413,7 +411,7 @@ bool GdiFrontEnd::FillRect(const RECTL& rect, COLORREF color, const RECTL* clips
   if (bitBlt.fn == nullptr) return false;
   POINTL brushOrigin = {0, 0};
   bool ok = bitBlt.fn(s.pso, nullptr, nullptr, pco.get(), nullptr, &target, nullptr, nullptr, brush.get(), &brushOrigin,
-                      kRopPatternCopy);
+                      kRop4PatCopy);
   return ok || s.Fail(bitBlt.name);
 }
 

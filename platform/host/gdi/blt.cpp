@@ -249,7 +249,7 @@ struct TransferCall {
   ULONG mode = COLORONCOLOR;
   BRUSHOBJ* pbo = nullptr;
   const POINTL* brushOrg = nullptr;
-  ULONG rop4 = 0xCCCC;
+  ULONG rop4 = kRop4SrcCopy;
   const POINTL* htOrg = nullptr;
   const COLORADJUSTMENT* ca = nullptr;
   bool transparent = false;
@@ -459,7 +459,7 @@ QZHOST_API BOOL APIENTRY EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* ps
 QZHOST_API BOOL APIENTRY EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
                                      POINTL* pptlSrc) {
   // A copy is a source blit without mask or brush.
-  return EngBitBlt(psoDest, psoSrc, nullptr, pco, pxlo, prclDest, pptlSrc, nullptr, nullptr, nullptr, 0xCCCC);
+  return EngBitBlt(psoDest, psoSrc, nullptr, pco, pxlo, prclDest, pptlSrc, nullptr, nullptr, nullptr, kRop4SrcCopy);
 }
 
 QZHOST_API BOOL APIENTRY EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
@@ -476,7 +476,7 @@ QZHOST_API BOOL APIENTRY EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOB
   c.srcRect = prclSrc;
   c.mode = iMode;
   // A mask selects the source pixels that are copied.
-  c.rop4 = psoMask != nullptr ? 0xAACC : 0xCCCC;
+  c.rop4 = psoMask != nullptr ? kRop4MaskedCopy : kRop4SrcCopy;
   c.htOrg = pptlHTOrg;
   c.ca = pca;
   return Transfer(c);

@@ -1173,6 +1173,14 @@ QZHOST_API VOID APIENTRY PATHOBJ_vGetBounds(PATHOBJ* ppo, PRECTFX prectfx);
 
 #include <cstddef>
 
+// The ROP4 codes of the engine's transfers (background ROP3 in the high byte,
+// foreground in the low one); the SDK names only the 32-bit ROP3 values.
+constexpr ROP4 kRop4SrcCopy = 0xCCCC;     // SRCCOPY
+constexpr ROP4 kRop4SrcAnd = 0x8888;      // SRCAND
+constexpr ROP4 kRop4SrcPaint = 0xEEEE;    // SRCPAINT
+constexpr ROP4 kRop4PatCopy = 0xF0F0;     // PATCOPY
+constexpr ROP4 kRop4MaskedCopy = 0xAACC;  // SRCCOPY where the mask is set, the target elsewhere
+
 // The x64 layouts the driver and the engine agree on; on Windows these check
 // the SDK, on Linux our declarations.
 static_assert(sizeof(DRVFN) == 16, "DRVFN is 16 bytes");
