@@ -21,8 +21,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 #include <map>
 #include <memory>
@@ -96,6 +94,23 @@ std::u16string WindowsPathOf(const std::string& hostPath) {
     return Utf8ToUtf16(win);
   }
   return Utf8ToUtf16(hostPath);
+}
+
+// The whole file in one read; false when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::vector<char>* content) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (ok) content->resize((size_t)st.st_size);
+  for (size_t done = 0; ok && done < content->size();) {
+    ssize_t n = ::read(fd, content->data() + done, content->size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += (size_t)n;
+  }
+  ::close(fd);
+  return ok;
 }
 
 bool IsFile(const std::string& path) {
@@ -484,18 +499,16 @@ QZHOST_API BOOL QzHostInstallModule(const char* builtSoPath, LPCWSTR windowsPath
   std::error_code ec;
   fs::path to(target);
   fs::create_directories(to.parent_path(), ec);
-  std::ifstream source(builtSoPath, std::ios::binary);
-  std::vector<char> content((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
-  if (!source.is_open() || source.bad()) {
+  std::vector<char> content;
+  if (!ReadWholeFile(builtSoPath, &content)) {
     SetLastError(fs::exists(builtSoPath, ec) ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
     return FALSE;
   }
   // A module of the same content stays, so a process that has it loaded
   // keeps its file; any other (an older build, a damaged copy) is replaced.
   {
-    std::ifstream installed(target, std::ios::binary);
-    if (installed.is_open() && fs::file_size(to, ec) == content.size() && !ec &&
-        std::equal(content.begin(), content.end(), std::istreambuf_iterator<char>(installed))) {
+    std::vector<char> installed;
+    if (fs::file_size(to, ec) == content.size() && !ec && ReadWholeFile(target, &installed) && installed == content) {
       return TRUE;
     }
   }
