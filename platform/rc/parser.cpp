@@ -10,8 +10,8 @@ namespace qzrc {
 
 const std::map<std::string, TypedHandler>& TypedHandlers() {
   static const std::map<std::string, TypedHandler> handlers = {
-      {"VERSIONINFO", ParseVersionInfo},
-      {"RCDATA", ParseRcData},
+      {"VERSIONINFO", ParseVersionInfo}, {"RCDATA", ParseRcData}, {"DIALOGEX", ParseDialogEx},
+      {"BITMAP", ParseBitmap},           {"ICON", ParseIcon},
   };
   return handlers;
 }
@@ -20,8 +20,8 @@ namespace {
 
 // Statements the Windows compiler knows but this one does not build yet.
 bool IsKnownUnsupported(const std::string& word) {
-  static const char* const words[] = {"DIALOG",       "DIALOGEX", "ICON", "BITMAP",       "CURSOR",  "MENU",   "MENUEX",
-                                      "ACCELERATORS", "FONT",     "HTML", "MESSAGETABLE", "TOOLBAR", "DLGINIT"};
+  static const char* const words[] = {"DIALOG", "CURSOR",       "MENU",    "MENUEX", "ACCELERATORS",
+                                      "FONT",   "MESSAGETABLE", "TOOLBAR", "HTML",   "DLGINIT"};
   for (const char* w : words) {
     if (word == w) return true;
   }
@@ -104,6 +104,14 @@ void Parser::Fail(const Token& at, const std::string& message) const {
 }
 
 void Parser::Add(Resource r) { resources_.push_back(std::move(r)); }
+
+uint16_t Parser::NextId(uint16_t type) const {
+  uint16_t next = 1;
+  for (const Resource& r : resources_) {
+    if (r.type.isId && r.type.id == type && r.name.isId && r.name.id >= next) next = (uint16_t)(r.name.id + 1);
+  }
+  return next;
+}
 
 std::vector<uint8_t> Parser::ReadFile(const std::u16string& name, const Token& at) {
   std::string narrow;

@@ -103,6 +103,8 @@ class Parser {
   uint16_t Language() const { return language_; }
   [[noreturn]] void Fail(const Token& at, const std::string& message) const;
   void Add(Resource r);
+  // The next free numeric name of a type (icon images are numbered in order).
+  uint16_t NextId(uint16_t type) const;
 
  private:
   void Statement();
@@ -126,6 +128,9 @@ const std::map<std::string, TypedHandler>& TypedHandlers();
 
 void ParseVersionInfo(Parser& p, const ResId& name);
 void ParseRcData(Parser& p, const ResId& name);
+void ParseDialogEx(Parser& p, const ResId& name);
+void ParseBitmap(Parser& p, const ResId& name);
+void ParseIcon(Parser& p, const ResId& name);
 
 // Text helpers.
 std::u16string Utf8ToUtf16(const std::string& s);
