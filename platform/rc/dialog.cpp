@@ -146,27 +146,30 @@ TextOrId TitleOf(Parser& p) {
 struct Keyword {
   const char* word;
   const char* className;
-  uint32_t style;  // besides WS_CHILD | WS_VISIBLE
+  uint32_t style;       // besides WS_CHILD | WS_VISIBLE, without a style given
+  uint32_t givenStyle;  // what stays of it when the statement gives a style
   bool hasText;
 };
 
-// The control statements and what each stands for.
+// The control statements and what each stands for. A statement that gives a
+// style keeps only part of its default, as windres (which builds the same
+// script for Windows) keeps it.
 const Keyword kKeywords[] = {
-    {"LTEXT", "STATIC", 0x0000 | kGroup, true},
-    {"RTEXT", "STATIC", 0x0002 | kGroup, true},
-    {"CTEXT", "STATIC", 0x0001 | kGroup, true},
-    {"PUSHBUTTON", "BUTTON", 0x0000 | kTabStop, true},
-    {"DEFPUSHBUTTON", "BUTTON", 0x0001 | kTabStop, true},
-    {"CHECKBOX", "BUTTON", 0x0002 | kTabStop, true},
-    {"AUTOCHECKBOX", "BUTTON", 0x0003 | kTabStop, true},
-    {"RADIOBUTTON", "BUTTON", 0x0004 | kTabStop, true},
-    {"STATE3", "BUTTON", 0x0005 | kTabStop, true},
-    {"AUTO3STATE", "BUTTON", 0x0006 | kTabStop, true},
-    {"GROUPBOX", "BUTTON", 0x0007, true},
-    {"AUTORADIOBUTTON", "BUTTON", 0x0009 | kTabStop, true},
-    {"EDITTEXT", "EDIT", 0x0000 | kBorder | kTabStop, false},
-    {"COMBOBOX", "COMBOBOX", 0x0001 | kTabStop, false},
-    {"LISTBOX", "LISTBOX", 0x0001 | kBorder | kVScroll, false},
+    {"LTEXT", "STATIC", 0x0000 | kGroup, 0x0000 | kGroup, true},
+    {"RTEXT", "STATIC", 0x0002 | kGroup, 0x0002 | kGroup, true},
+    {"CTEXT", "STATIC", 0x0001 | kGroup, 0x0001 | kGroup, true},
+    {"PUSHBUTTON", "BUTTON", 0x0000 | kTabStop, 0x0000 | kTabStop, true},
+    {"DEFPUSHBUTTON", "BUTTON", 0x0001 | kTabStop, 0x0001 | kTabStop, true},
+    {"CHECKBOX", "BUTTON", 0x0002 | kTabStop, 0x0002 | kTabStop, true},
+    {"AUTOCHECKBOX", "BUTTON", 0x0003 | kTabStop, 0x0003 | kTabStop, true},
+    {"RADIOBUTTON", "BUTTON", 0x0004 | kTabStop, 0x0004, true},
+    {"STATE3", "BUTTON", 0x0005 | kTabStop, 0x0005, true},
+    {"AUTO3STATE", "BUTTON", 0x0006 | kTabStop, 0x0006, true},
+    {"GROUPBOX", "BUTTON", 0x0007, 0x0007, true},
+    {"AUTORADIOBUTTON", "BUTTON", 0x0009 | kTabStop, 0x0009, true},
+    {"EDITTEXT", "EDIT", 0x0000 | kBorder | kTabStop, 0x0000 | kBorder | kTabStop, false},
+    {"COMBOBOX", "COMBOBOX", 0x0001 | kTabStop, 0, false},
+    {"LISTBOX", "LISTBOX", 0x0001 | kBorder | kVScroll, 0x0001 | kBorder, false},
 };
 
 Control ControlStatement(Parser& p) {
@@ -217,7 +220,6 @@ Control ControlStatement(Parser& p) {
   for (const Keyword& k : kKeywords) {
     if (word != k.word) continue;
     c.className = ClassOf(Utf8ToUtf16(k.className));
-    c.style |= k.style;
     if (k.hasText) {
       c.title = TitleOf(p);
       p.Expect(",");
@@ -225,6 +227,7 @@ Control ControlStatement(Parser& p) {
     c.id = p.Number();
     p.Expect(",");
     Geometry(p, &c);
+    c.style |= p.Peek().kind == TokenKind::Punct && p.Peek().text == "," ? k.givenStyle : k.style;
     Tail(p, &c, true);
     return c;
   }

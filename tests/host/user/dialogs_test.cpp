@@ -66,9 +66,12 @@ TEST_F(UserTest, ControlsComeWithTheirClassesStylesAndPlaces) {
   EXPECT_EQ(r.top - d.top, 13);
   EXPECT_EQ(r.right - r.left, 60);
   EXPECT_EQ(r.bottom - r.top, 19);
+  // A radio button that names its style keeps only its kind of the default,
+  // as the Windows build's compiler writes it.
   LONG style = GetWindowLongW(GetDlgItem(dialog, IDC_UNIT_MM), GWL_STYLE);
-  EXPECT_EQ(style & (WS_GROUP | WS_TABSTOP | WS_CHILD | WS_VISIBLE), WS_GROUP | WS_TABSTOP | WS_CHILD | WS_VISIBLE);
+  EXPECT_EQ(style & (WS_GROUP | WS_TABSTOP | WS_CHILD | WS_VISIBLE), WS_GROUP | WS_CHILD | WS_VISIBLE);
   EXPECT_EQ(style & BS_TYPEMASK, BS_AUTORADIOBUTTON);
+  EXPECT_NE(GetWindowLongW(GetDlgItem(dialog, IDC_UNIT_INCH), GWL_STYLE) & WS_TABSTOP, 0);
   EXPECT_EQ(GetWindowLongW(GetDlgItem(dialog, 1099), GWL_STYLE) & WS_TABSTOP, 0);
 }
 
