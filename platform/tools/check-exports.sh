@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-def_names() {
-  awk 'BEGIN{e=0} /^[ \t]*EXPORTS/{e=1; next} e && NF {sub(/[ \t@=].*/, "", $1); print $1}' "$1" | sort
+def_names() {  # the names the build reads from the .def file
+  cmake -DDEF="$1" -P cmake/def_file.cmake | sort
 }
 
 win_exports() {

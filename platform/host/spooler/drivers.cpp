@@ -70,6 +70,48 @@ size_t PackDriverInfo(const DriverData& d, DWORD level, BYTE* base) {
   return pack.Needed();
 }
 
+WString BaseName(const WString& path) {
+  size_t cut = path.find_last_of(u"\\/:");
+  return cut == WString::npos ? path : path.substr(cut + 1);
+}
+
+bool HostFileOf(const WString& windowsPath, std::filesystem::path* out) {
+  char path[4096];
+  if (!QzHostMapPath(windowsPath.c_str(), path, sizeof(path))) return false;
+  *out = path;
+  return true;
+}
+
+// Puts one driver file into the version folder: from the path given, or for a
+// bare name from the printer-driver directory, where an installer leaves it.
+// A file already in the version folder needs no source unless every file is to
+// be copied again.
+DWORD InstallDriverFile(const WString& directory, DWORD version, const WString& file, DWORD flags) {
+  WString name = BaseName(file);
+  if (name.empty() || name == u"." || name == u"..") return ERROR_INVALID_PARAMETER;
+  WString source = name == file ? DriverDirectory(directory) + u"\\" + name : file;
+  WString target = DriverFilePath(directory, version, name);
+  std::filesystem::path from, to;
+  if (!HostFileOf(source, &from) || !HostFileOf(target, &to)) return ERROR_BAD_PATHNAME;
+  std::error_code ec;
+  bool haveSource = std::filesystem::is_regular_file(from, ec);
+  bool haveTarget = std::filesystem::is_regular_file(to, ec);
+  if (!haveSource) return haveTarget && (flags & APD_COPY_ALL_FILES) == 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  if (haveTarget && (flags & APD_COPY_ALL_FILES) == 0 &&
+      std::filesystem::last_write_time(to, ec) >= std::filesystem::last_write_time(from, ec)) {
+    return ERROR_SUCCESS;
+  }
+  std::filesystem::create_directories(to.parent_path(), ec);
+  // A new file takes the old one's name, so a module loaded from the old one
+  // keeps its image.
+  std::filesystem::path fresh = to;
+  fresh += ".new";
+  std::filesystem::copy_file(from, fresh, std::filesystem::copy_options::overwrite_existing, ec);
+  if (!ec) std::filesystem::rename(fresh, to, ec);
+  if (ec) std::filesystem::remove(fresh, ec);
+  return ec ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+}
+
 }  // namespace
 
 bool LookupEnvironment(const WString& name, WString* canonical, WString* directory) {
@@ -173,6 +215,58 @@ QZHOST_API BOOL QzHostAddPrinterDriver(const QzHostDriverRecord* driver) {
     if (rc != ERROR_SUCCESS) return Fail(rc);
     EnsureHostDirectory(DriverDirectory(directory) + u"\\" + VersionText(d.version));
     return TRUE;
+  });
+}
+
+QZHOST_API BOOL WINAPI AddPrinterDriverExW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags) {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    if (pName != nullptr && *pName != 0) return Fail(ERROR_INVALID_NAME);  // only the local server
+    if (Level != 2 && Level != 3) return Fail(ERROR_INVALID_LEVEL);
+    if (pDriverInfo == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+    if ((dwFileCopyFlags & APD_COPY_FROM_DIRECTORY) != 0) {
+      QzHostNotImplemented("AddPrinterDriverExW with APD_COPY_FROM_DIRECTORY");
+      return FALSE;
+    }
+    if (!IsPrinterAdministrator()) return Fail(ERROR_ACCESS_DENIED);
+    DRIVER_INFO_3W info{};
+    std::memcpy(&info, pDriverInfo, Level == 2 ? sizeof(DRIVER_INFO_2W) : sizeof(DRIVER_INFO_3W));
+    DriverData d;
+    d.name = FromWide(info.pName);
+    if (!IsValidDriverName(d.name)) return Fail(ERROR_INVALID_PARAMETER);
+    // Version 3 is the user-mode driver the x64 spooler loads.
+    if (info.cVersion != 3) return Fail(ERROR_INVALID_PARAMETER);
+    d.version = info.cVersion;
+    WString directory;
+    WString environment = info.pEnvironment != nullptr && *info.pEnvironment != 0 ? FromWide(info.pEnvironment)
+                                                                                  : WString(kDefaultEnvironment);
+    if (!LookupEnvironment(environment, &d.environment, &directory)) return Fail(ERROR_INVALID_ENVIRONMENT);
+    if (info.pDriverPath == nullptr || info.pDataFile == nullptr || info.pConfigFile == nullptr) {
+      return Fail(ERROR_INVALID_PARAMETER);
+    }
+    d.driverFile = BaseName(info.pDriverPath);
+    d.dataFile = BaseName(info.pDataFile);
+    d.configFile = BaseName(info.pConfigFile);
+    std::vector<WString> files = {info.pDriverPath, info.pDataFile, info.pConfigFile};
+    if (Level == 3) {
+      if (info.pHelpFile != nullptr && *info.pHelpFile != 0) {
+        d.helpFile = BaseName(info.pHelpFile);
+        files.push_back(info.pHelpFile);
+      }
+      for (LPCWSTR f = info.pDependentFiles; f != nullptr && *f != 0; f += std::char_traits<char16_t>::length(f) + 1) {
+        d.dependentFiles.push_back(BaseName(f));
+        files.push_back(f);
+      }
+      // Monitors belong to the monitor service: the name is stored as given.
+      d.monitorName = FromWide(info.pMonitorName);
+      d.defaultDataType = FromWide(info.pDefaultDataType);
+    }
+    EnsureHostDirectory(DriverDirectory(directory) + u"\\" + VersionText(d.version));
+    for (const WString& f : files) {
+      DWORD error = InstallDriverFile(directory, d.version, f, dwFileCopyFlags);
+      if (error != ERROR_SUCCESS) return Fail(error);
+    }
+    DWORD rc = StoreDriver(d);
+    return rc == ERROR_SUCCESS ? TRUE : Fail(rc);
   });
 }
 

@@ -10,9 +10,6 @@
 namespace qzspool {
 namespace {
 
-// The one data type the simulated print processor passes through.
-bool IsRawDatatype(const WString& datatype) { return EqualNoCase(datatype, u"RAW"); }
-
 // The handle's job, or NULL with ERROR_SPL_NO_STARTDOC set.
 PrinterHandle* HandleWithJob(HANDLE hPrinter, JobData* job) {
   PrinterHandle* h = FindHandle(hPrinter);

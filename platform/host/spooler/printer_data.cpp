@@ -8,6 +8,25 @@ namespace {
 
 WString PrinterDataKeyPath(const WString& printer) { return PrinterKeyPath(printer) + u"\\" + kPrinterDataKey; }
 
+// A key of the printer's own key: components that are not empty, "." or ".."
+// never lead outside it. An empty key name is the printer-data store.
+bool PrinterSubkeyPath(const WString& printer, const WString& keyName, WString* out) {
+  if (keyName.empty()) {
+    *out = PrinterDataKeyPath(printer);
+    return true;
+  }
+  size_t start = 0;
+  while (start <= keyName.size()) {
+    size_t end = keyName.find(u'\\', start);
+    if (end == WString::npos) end = keyName.size();
+    WString part = keyName.substr(start, end - start);
+    if (part.empty() || part == u"." || part == u".." || part.find(u'/') != WString::npos) return false;
+    start = end + 1;
+  }
+  *out = PrinterKeyPath(printer) + u"\\" + keyName;
+  return true;
+}
+
 }  // namespace
 }  // namespace qzspool
 
@@ -17,13 +36,20 @@ extern "C" {
 
 QZHOST_API DWORD WINAPI GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
                                         LPDWORD pcbNeeded) {
+  return GetPrinterDataExW(hPrinter, kPrinterDataKey, pValueName, pType, pData, nSize, pcbNeeded);
+}
+
+QZHOST_API DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType,
+                                          LPBYTE pData, DWORD nSize, LPDWORD pcbNeeded) {
   return GuardedStatus([&]() -> DWORD {
     PrinterHandle* h = FindHandle(hPrinter);
     if (h == nullptr) return ERROR_INVALID_HANDLE;
     if (pcbNeeded == nullptr) return RPC_X_NULL_REF_POINTER;
     if (pValueName == nullptr) return ERROR_INVALID_PARAMETER;
+    WString keyPath;
+    if (!PrinterSubkeyPath(h->printer, FromWide(pKeyName), &keyPath)) return ERROR_INVALID_PARAMETER;
     RegKey key;
-    LSTATUS rc = key.Open(HKEY_LOCAL_MACHINE, PrinterDataKeyPath(h->printer), KEY_READ);
+    LSTATUS rc = key.Open(HKEY_LOCAL_MACHINE, keyPath, KEY_READ);
     if (rc != ERROR_SUCCESS) return ERROR_FILE_NOT_FOUND;
     DWORD type = REG_NONE;
     DWORD size = 0;

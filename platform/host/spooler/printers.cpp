@@ -7,26 +7,6 @@
 namespace qzspool {
 namespace {
 
-// Windows limits printer names to 220 characters; '\' separates a server and
-// ',' starts the ",Job n" and ",Port" suffixes, so neither belongs to a name.
-bool IsValidPrinterName(const WString& name) {
-  return !name.empty() && name.size() <= 220 && name.find_first_of(u"\\,") == WString::npos;
-}
-
-// Smallest DEVMODE the spooler accepts: the fields up to dmFields.
-constexpr size_t kMinDevModeSize = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
-
-bool CopyDevMode(const DEVMODEW* devmode, std::vector<BYTE>* out) {
-  out->clear();
-  if (devmode == nullptr) return true;
-  if (devmode->dmSize < kMinDevModeSize) return false;
-  const BYTE* bytes = reinterpret_cast<const BYTE*>(devmode);
-  out->assign(bytes, bytes + devmode->dmSize + devmode->dmDriverExtra);
-  return true;
-}
-
-bool IsRawDatatype(const WString& datatype) { return EqualNoCase(datatype, u"RAW"); }
-
 size_t FixedPrinterInfoSize(DWORD level) {
   switch (level) {
     case 1:
@@ -35,6 +15,8 @@ size_t FixedPrinterInfoSize(DWORD level) {
       return sizeof(PRINTER_INFO_2W);
     case 4:
       return sizeof(PRINTER_INFO_4W);
+    case 8:
+      return sizeof(PRINTER_INFO_8W);
     default:
       return sizeof(PRINTER_INFO_5W);
   }
@@ -77,6 +59,12 @@ size_t PackPrinterInfo(const PrinterData& p, DWORD level, DWORD jobCount, BYTE* 
     info.Status = 0;
     info.cJobs = jobCount;
     info.AveragePPM = 0;
+    if (base != nullptr) std::memcpy(base, &info, sizeof(info));
+  } else if (level == 8) {
+    // The printer's default DEVMODE, as the configuration module gave it.
+    PRINTER_INFO_8W info{};
+    info.pDevMode =
+        p.devmode.empty() ? nullptr : static_cast<LPDEVMODEW>(pack.Bytes(p.devmode.data(), p.devmode.size()));
     if (base != nullptr) std::memcpy(base, &info, sizeof(info));
   } else if (level == 4) {
     PRINTER_INFO_4W info{};
@@ -137,7 +125,34 @@ BOOL ChangePrinter(LPCWSTR name, Change change) {
 
 }  // namespace
 
+// Windows limits printer names to 220 characters.
+bool IsValidPrinterName(const WString& name) {
+  return !name.empty() && name.size() <= 220 && name.find_first_of(u"\\/,") == WString::npos;
+}
+
+// Smallest DEVMODE the spooler accepts: the fields up to dmFields.
+constexpr size_t kMinDevModeSize = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
+
+bool CopyDevMode(const DEVMODEW* devmode, std::vector<BYTE>* out) {
+  out->clear();
+  if (devmode == nullptr) return true;
+  if (devmode->dmSize < kMinDevModeSize) return false;
+  const BYTE* bytes = reinterpret_cast<const BYTE*>(devmode);
+  out->assign(bytes, bytes + devmode->dmSize + devmode->dmDriverExtra);
+  return true;
+}
+
+bool IsRawDatatype(const WString& datatype) { return EqualNoCase(datatype, u"RAW"); }
+
 WString PrinterKeyPath(const WString& name) { return WString(kPrintersKey) + u"\\" + name; }
+
+DWORD DeleteStoredPrinter(const WString& name) {
+  if (!IsValidPrinterName(name)) return ERROR_INVALID_PRINTER_NAME;
+  RegKey printers;
+  LSTATUS rc = printers.Open(HKEY_LOCAL_MACHINE, kPrintersKey, KEY_ALL_ACCESS);
+  if (rc == ERROR_SUCCESS) rc = RegDeleteTreeW(printers.get(), name.c_str());
+  return rc == ERROR_FILE_NOT_FOUND ? ERROR_INVALID_PRINTER_NAME : (DWORD)rc;
+}
 
 DWORD StorePrinter(const PrinterData& p) {
   RegKey key;
@@ -262,7 +277,7 @@ QZHOST_API BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     PrinterHandle* h = FindHandle(hPrinter);
     if (h == nullptr) return Fail(ERROR_INVALID_HANDLE);
-    if (Level != 1 && Level != 2 && Level != 4 && Level != 5) return Fail(ERROR_INVALID_LEVEL);
+    if (Level != 1 && Level != 2 && Level != 4 && Level != 5 && Level != 8) return Fail(ERROR_INVALID_LEVEL);
     if (pcbNeeded == nullptr) return Fail(RPC_X_NULL_REF_POINTER);
     PrinterData p;
     DWORD error = LoadPrinter(h->printer, &p);

@@ -8,6 +8,7 @@
 #include "platform/gdi.h"
 #include "platform/host_spooler.h"
 #include "platform/kernel.h"
+#include "platform/module.h"
 #include "platform/registry.h"
 #include "platform/spool.h"
 
@@ -151,10 +152,49 @@ struct PrinterData {
   std::vector<BYTE> devmode;  // empty: no default DEVMODE
 };
 
+// Windows refuses '\' (a server separator) and ',' (the ",Job n" suffixes);
+// '/' is refused too, so that a name never becomes more than one registry key.
+bool IsValidPrinterName(const WString& name);
+// The only data type the host's print processor takes.
+bool IsRawDatatype(const WString& datatype);
 DWORD StorePrinter(const PrinterData& printer);
 // ERROR_INVALID_PRINTER_NAME when there is no such printer.
 DWORD LoadPrinter(const WString& name, PrinterData* out);
 WString PrinterKeyPath(const WString& name);
+// Removes the printer's key with its printer data.
+DWORD DeleteStoredPrinter(const WString& name);
+// Checks and copies a caller's DEVMODE (dmSize + dmDriverExtra bytes).
+bool CopyDevMode(const DEVMODEW* devmode, std::vector<BYTE>* out);
+
+// ---- The printer's configuration module -----------------------------------------
+
+// The printer's configuration module, loaded for one call and freed after it,
+// as winspool loads it for each DocumentProperties or DeviceCapabilities.
+class ConfigModule {
+ public:
+  ConfigModule() = default;
+  ConfigModule(const ConfigModule&) = delete;
+  ConfigModule& operator=(const ConfigModule&) = delete;
+  ~ConfigModule();
+  // The last error is set when it fails.
+  bool Load(const WString& printer);
+  // NULL when the module does not export the name.
+  template <typename Fn>
+  Fn Find(const char* name) const {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(FindProc(name)));
+  }
+
+ private:
+  FARPROC FindProc(const char* name) const;
+  HMODULE module_ = nullptr;
+};
+
+// The driver's default DEVMODE (DrvConvertDevMode CDM_DRIVER_DEFAULT); false
+// when the module has none to give.
+bool DriverDefaultDevMode(const ConfigModule& module, const WString& printer, std::vector<BYTE>* out);
+// A caller's DEVMODE in the driver's current form (CDM_CONVERT).
+bool ConvertToDriverDevMode(const ConfigModule& module, const WString& printer, const DEVMODEW* in,
+                            std::vector<BYTE>* out);
 
 // ---- Jobs -------------------------------------------------------------------------
 
@@ -228,6 +268,22 @@ Result Guarded(Result failure, Body&& body) {
   try {
     std::lock_guard<std::recursive_mutex> lock(SpoolerLock());
     EnsureSpoolerInitialized();
+    return body();
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  } catch (...) {
+    SetLastError(ERROR_GEN_FAILURE);
+  }
+  return failure;
+}
+
+// For the client-side entry points of winspool (DocumentProperties,
+// DeviceCapabilities): they call into the configuration module, which calls
+// the spooler back, so they run without the lock; each spooler call they make
+// takes it.
+template <typename Result, typename Body>
+Result Unlocked(Result failure, Body&& body) {
+  try {
     return body();
   } catch (const std::bad_alloc&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);

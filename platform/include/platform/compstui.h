@@ -1,12 +1,9 @@
-// The common property sheet UI (compstui.dll) and the printer-interface
-// records a configuration DLL's property-sheet entry points receive: the
-// PFNPROPSHEETUI protocol, compstui pages (COMPROPSHEETUI, DLGPAGE, OPTITEM
-// and its option records), the document and device property-sheet headers
+// The common property sheet UI (compstui.dll): the PFNPROPSHEETUI protocol,
+// compstui pages (COMPROPSHEETUI, DLGPAGE, OPTITEM and its option records)
 // and the halftone colour-adjustment dialog of htui.
 //
-// On Windows this is the SDK (compstui.h, winddiui.h, winddi.h); MinGW-w64
-// lacks the two property-sheet headers, a few flags and the htui prototype,
-// which are declared below on both hosts. On Linux "compstui.dll" and "htui"
+// On Windows this is the SDK (compstui.h, winddi.h); MinGW-w64 lacks a few
+// flags and the htui entry's type, which are declared below on both hosts. On Linux "compstui.dll" and "htui"
 // are built-in modules of the host.
 #pragma once
 
@@ -21,7 +18,6 @@
 
 #include <compstui.h>
 #include <winddi.h>
-#include <winddiui.h>
 
 #else  // Linux host
 
@@ -253,21 +249,10 @@ QZHOST_API LONG WINAPI CommonPropertySheetUIW(HWND hWndOwner, PFNPROPSHEETUI pfn
 
 #endif  // _WIN32
 
-// What MinGW-w64's headers lack, on both hosts.
+// What MinGW-w64's headers lack, on both hosts (the property-sheet headers
+// and the DM_ mode bits of the sheets are in ddiui.h).
 extern "C" {
 
-#ifndef DM_ADVANCED
-#define DM_ADVANCED 0x10
-#endif
-#ifndef DM_NOPERMISSION
-#define DM_NOPERMISSION 0x20
-#endif
-#ifndef DM_USER_DEFAULT
-#define DM_USER_DEFAULT 0x40
-#endif
-#ifndef DPS_NOPERMISSION
-#define DPS_NOPERMISSION 0x0001
-#endif
 #ifndef PSUIHDRF_NOAPPLYNOW
 #define PSUIHDRF_OBSOLETE 0x0001
 #define PSUIHDRF_NOAPPLYNOW 0x0002
@@ -277,28 +262,10 @@ extern "C" {
 #define PSUIHDRF_EXACT_PTITLE 0x0020
 #endif
 
-typedef struct _DOCUMENTPROPERTYHEADER {
-  WORD cbSize;
-  WORD Reserved;
-  HANDLE hPrinter;
-  LPWSTR pszPrinterName;
-  PDEVMODEW pdmIn;
-  PDEVMODEW pdmOut;
-  DWORD cbOut;
-  DWORD fMode;
-} DOCUMENTPROPERTYHEADER, *PDOCUMENTPROPERTYHEADER;
-
-typedef struct _DEVICEPROPERTYHEADER {
-  WORD cbSize;
-  WORD Flags;
-  HANDLE hPrinter;
-  LPWSTR pszPrinterName;
-} DEVICEPROPERTYHEADER, *PDEVICEPROPERTYHEADER;
-
 // The export "HTUI_DeviceColorAdjustmentW" of "htui", resolved at run time.
 typedef LONG(APIENTRY* PFN_HTUI_DEVICECOLORADJUSTMENTW)(LPWSTR pDeviceName, PDEVHTADJDATA pDevHTAdjData);
-// The export "CommonPropertySheetUIW" of "compstui.dll", resolved at run time.
-typedef LONG(WINAPI* PFN_COMMONPROPERTYSHEETUIW)(HWND hWndOwner, PFNPROPSHEETUI pfnPropSheetUI, LPARAM lParam,
+// compstui's entry point, as GetProcAddress hands it out.
+typedef LONG(WINAPI* PFN_CommonPropertySheetUIW)(HWND hWndOwner, PFNPROPSHEETUI pfnPropSheetUI, LPARAM lParam,
                                                  LPDWORD pResult);
 
 }  // extern "C"
@@ -324,6 +291,3 @@ static_assert(sizeof(OPTPARAM) == 48, "OPTPARAM is 48 bytes");
 static_assert(sizeof(EXTCHKBOX) == 64, "EXTCHKBOX is 64 bytes");
 static_assert(sizeof(EXTPUSH) == 64, "EXTPUSH is 64 bytes");
 static_assert(sizeof(DEVHTADJDATA) == 32, "DEVHTADJDATA is 32 bytes");
-static_assert(sizeof(DOCUMENTPROPERTYHEADER) == 48, "DOCUMENTPROPERTYHEADER is 48 bytes");
-static_assert(offsetof(DOCUMENTPROPERTYHEADER, fMode) == 44, "DOCUMENTPROPERTYHEADER.fMode at 44");
-static_assert(sizeof(DEVICEPROPERTYHEADER) == 24, "DEVICEPROPERTYHEADER is 24 bytes");

@@ -4,6 +4,8 @@
 
 #include "platform/base.h"
 
+#include <cstddef>
+
 #ifdef _WIN32
 
 #include <winddi.h>
@@ -61,6 +63,47 @@ typedef struct _devicemodeW {
   DWORD dmPanningWidth;
   DWORD dmPanningHeight;
 } DEVMODEW, *PDEVMODEW, *LPDEVMODEW;
+
+// The 8-bit DEVMODE of the A entry points: the two names are 32 bytes each.
+typedef struct _devicemodeA {
+  BYTE dmDeviceName[CCHDEVICENAME];
+  WORD dmSpecVersion;
+  WORD dmDriverVersion;
+  WORD dmSize;
+  WORD dmDriverExtra;
+  DWORD dmFields;
+  short dmOrientation;
+  short dmPaperSize;
+  short dmPaperLength;
+  short dmPaperWidth;
+  short dmScale;
+  short dmCopies;
+  short dmDefaultSource;
+  short dmPrintQuality;
+  short dmColor;
+  short dmDuplex;
+  short dmYResolution;
+  short dmTTOption;
+  short dmCollate;
+  BYTE dmFormName[CCHFORMNAME];
+  WORD dmLogPixels;
+  DWORD dmBitsPerPel;
+  DWORD dmPelsWidth;
+  DWORD dmPelsHeight;
+  DWORD dmNup;
+  DWORD dmDisplayFrequency;
+  DWORD dmICMMethod;
+  DWORD dmICMIntent;
+  DWORD dmMediaType;
+  DWORD dmDitherType;
+  DWORD dmReserved1;
+  DWORD dmReserved2;
+  DWORD dmPanningWidth;
+  DWORD dmPanningHeight;
+} DEVMODEA, *PDEVMODEA, *LPDEVMODEA;
+static_assert(sizeof(DEVMODEA) == 156);
+static_assert(offsetof(DEVMODEA, dmSpecVersion) == 32);
+static_assert(offsetof(DEVMODEA, dmFormName) == 70);
 
 typedef struct tagCOLORADJUSTMENT {
   WORD caSize;
@@ -231,6 +274,7 @@ typedef struct tagRGBQUAD {
 #endif  // _WIN32
 
 static_assert(sizeof(DEVMODEW) == 220, "DEVMODEW is 220 bytes");
+static_assert(sizeof(DEVMODEA) == 156, "DEVMODEA is 156 bytes");
 static_assert(sizeof(COLORADJUSTMENT) == 24, "COLORADJUSTMENT is 24 bytes");
 static_assert(sizeof(COLORINFO) == 120, "COLORINFO is 120 bytes");
 static_assert(sizeof(DEVHTINFO) == 132, "DEVHTINFO is 132 bytes");

@@ -23,6 +23,10 @@ static_assert(sizeof(DRIVER_INFO_3W) == 80, "x64 DRIVER_INFO_3W");
 static_assert(sizeof(JOB_INFO_1W) == 96, "x64 JOB_INFO_1W");
 static_assert(sizeof(DOC_INFO_1W) == 24, "x64 DOC_INFO_1W");
 static_assert(sizeof(PRINTER_DEFAULTSW) == 24, "x64 PRINTER_DEFAULTSW");
+static_assert(sizeof(PRINTER_INFO_8W) == 8, "x64 PRINTER_INFO_8W");
+static_assert(sizeof(PRINTER_INFO_2A) == 136, "x64 PRINTER_INFO_2A");
+static_assert(sizeof(DRIVER_INFO_3A) == 80, "x64 DRIVER_INFO_3A");
+static_assert(sizeof(DEVMODEA) == 156, "x64 DEVMODEA");
 
 #else  // Linux host
 
@@ -252,6 +256,108 @@ typedef struct _PRINTER_DEFAULTSW {
 static_assert(sizeof(PRINTER_DEFAULTSW) == 24);
 static_assert(offsetof(PRINTER_DEFAULTSW, DesiredAccess) == 16);
 
+typedef struct _PRINTER_INFO_8W {
+  LPDEVMODEW pDevMode;
+} PRINTER_INFO_8W, *PPRINTER_INFO_8W, *LPPRINTER_INFO_8W;
+static_assert(sizeof(PRINTER_INFO_8W) == 8);
+
+// The 8-bit records of the A entry points: the same layouts with char strings.
+typedef struct _PRINTER_INFO_1A {
+  DWORD Flags;
+  LPSTR pDescription;
+  LPSTR pName;
+  LPSTR pComment;
+} PRINTER_INFO_1A, *PPRINTER_INFO_1A, *LPPRINTER_INFO_1A;
+static_assert(sizeof(PRINTER_INFO_1A) == 32);
+
+typedef struct _PRINTER_INFO_2A {
+  LPSTR pServerName;
+  LPSTR pPrinterName;
+  LPSTR pShareName;
+  LPSTR pPortName;
+  LPSTR pDriverName;
+  LPSTR pComment;
+  LPSTR pLocation;
+  LPDEVMODEA pDevMode;
+  LPSTR pSepFile;
+  LPSTR pPrintProcessor;
+  LPSTR pDatatype;
+  LPSTR pParameters;
+  PVOID pSecurityDescriptor;
+  DWORD Attributes;
+  DWORD Priority;
+  DWORD DefaultPriority;
+  DWORD StartTime;
+  DWORD UntilTime;
+  DWORD Status;
+  DWORD cJobs;
+  DWORD AveragePPM;
+} PRINTER_INFO_2A, *PPRINTER_INFO_2A, *LPPRINTER_INFO_2A;
+static_assert(sizeof(PRINTER_INFO_2A) == 136);
+static_assert(offsetof(PRINTER_INFO_2A, pDevMode) == 56);
+
+typedef struct _DRIVER_INFO_3A {
+  DWORD cVersion;
+  LPSTR pName;
+  LPSTR pEnvironment;
+  LPSTR pDriverPath;
+  LPSTR pDataFile;
+  LPSTR pConfigFile;
+  LPSTR pHelpFile;
+  LPSTR pDependentFiles;
+  LPSTR pMonitorName;
+  LPSTR pDefaultDataType;
+} DRIVER_INFO_3A, *PDRIVER_INFO_3A, *LPDRIVER_INFO_3A;
+static_assert(sizeof(DRIVER_INFO_3A) == 80);
+
+// AddPrinterDriverEx file-copy flags.
+#define APD_STRICT_UPGRADE 0x00000001
+#define APD_STRICT_DOWNGRADE 0x00000002
+#define APD_COPY_ALL_FILES 0x00000004
+#define APD_COPY_NEW_FILES 0x00000008
+#define APD_COPY_FROM_DIRECTORY 0x00000010
+
+// DeviceCapabilities queries and their answers.
+#define DC_FIELDS 1
+#define DC_PAPERS 2
+#define DC_PAPERSIZE 3
+#define DC_MINEXTENT 4
+#define DC_MAXEXTENT 5
+#define DC_BINS 6
+#define DC_DUPLEX 7
+#define DC_SIZE 8
+#define DC_EXTRA 9
+#define DC_VERSION 10
+#define DC_DRIVER 11
+#define DC_BINNAMES 12
+#define DC_ENUMRESOLUTIONS 13
+#define DC_FILEDEPENDENCIES 14
+#define DC_TRUETYPE 15
+#define DC_PAPERNAMES 16
+#define DC_ORIENTATION 17
+#define DC_COPIES 18
+#define DC_BINADJUST 19
+#define DC_EMF_COMPLIANT 20
+#define DC_DATATYPE_PRODUCED 21
+#define DC_COLLATE 22
+#define DC_MANUFACTURER 23
+#define DC_MODEL 24
+#define DC_PERSONALITY 25
+#define DC_PRINTRATE 26
+#define DC_PRINTRATEUNIT 27
+#define DC_PRINTERMEM 28
+#define DC_MEDIAREADY 29
+#define DC_STAPLE 30
+#define DC_PRINTRATEPPM 31
+#define DC_COLORDEVICE 32
+#define DC_NUP 33
+#define DC_MEDIATYPENAMES 34
+#define DC_MEDIATYPES 35
+#define DCTT_BITMAP 0x00000001L
+#define DMMEDIA_STANDARD 1
+#define DMMEDIA_TRANSPARENCY 2
+#define DMMEDIA_GLOSSY 3
+
 typedef PRINTER_INFO_1W PRINTER_INFO_1;
 typedef PRINTER_INFO_2W PRINTER_INFO_2;
 typedef PRINTER_INFO_4W PRINTER_INFO_4;
@@ -262,6 +368,7 @@ typedef DRIVER_INFO_3W DRIVER_INFO_3;
 typedef JOB_INFO_1W JOB_INFO_1;
 typedef DOC_INFO_1W DOC_INFO_1;
 typedef PRINTER_DEFAULTSW PRINTER_DEFAULTS;
+typedef PRINTER_INFO_8W PRINTER_INFO_8;
 
 extern "C" {
 
@@ -276,7 +383,42 @@ QZHOST_API DWORD WINAPI GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPDW
                                         LPDWORD pcbNeeded);
 QZHOST_API DWORD WINAPI SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pData, DWORD cbData);
 
-// Drivers.
+// Adding, changing and removing printers. AddPrinterW (level 2) has the
+// printer's configuration module initialise it (DrvPrinterEvent
+// PRINTER_EVENT_INITIALIZE) before it returns, and the default DEVMODE that
+// GetPrinter hands out and SetPrinter takes goes through that module's
+// DrvConvertDevMode, as on Windows.
+QZHOST_API HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter);
+QZHOST_API HANDLE WINAPI AddPrinterA(LPSTR pName, DWORD Level, LPBYTE pPrinter);
+QZHOST_API BOOL WINAPI DeletePrinter(HANDLE hPrinter);
+QZHOST_API BOOL WINAPI GetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
+QZHOST_API BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
+QZHOST_API BOOL WINAPI SetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
+QZHOST_API DWORD WINAPI GetPrinterDataA(HANDLE hPrinter, LPSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
+                                        LPDWORD pcbNeeded);
+QZHOST_API DWORD WINAPI SetPrinterDataA(HANDLE hPrinter, LPSTR pValueName, DWORD Type, LPBYTE pData, DWORD cbData);
+// Key "PrinterDriverData" (or NULL/empty) is the store GetPrinterDataW reads.
+QZHOST_API DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType,
+                                          LPBYTE pData, DWORD nSize, LPDWORD pcbNeeded);
+
+// The configuration module's services, as winspool calls them.
+QZHOST_API LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
+                                           PDEVMODEW pDevModeInput, DWORD fMode);
+QZHOST_API LONG WINAPI DocumentPropertiesA(HWND hWnd, HANDLE hPrinter, LPSTR pDeviceName, PDEVMODEA pDevModeOutput,
+                                           PDEVMODEA pDevModeInput, DWORD fMode);
+QZHOST_API LONG WINAPI AdvancedDocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName,
+                                                   PDEVMODEW pDevModeOutput, PDEVMODEW pDevModeInput);
+QZHOST_API BOOL WINAPI PrinterProperties(HWND hWnd, HANDLE hPrinter);
+QZHOST_API int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR pPort, WORD fwCapability, LPWSTR pOutput,
+                                          const DEVMODEW* pDevMode);
+QZHOST_API int WINAPI DeviceCapabilitiesA(LPCSTR pDevice, LPCSTR pPort, WORD fwCapability, LPSTR pOutput,
+                                          const DEVMODEA* pDevMode);
+
+// Drivers. AddPrinterDriverEx takes level 3; with APD_COPY_ALL_FILES (or
+// APD_COPY_NEW_FILES) it copies the files, named without a directory, from the
+// printer-driver directory of the environment into its version folder.
+QZHOST_API BOOL WINAPI AddPrinterDriverExW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags);
+QZHOST_API BOOL WINAPI AddPrinterDriverExA(LPSTR pName, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags);
 QZHOST_API BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
                                          DWORD cbBuf, LPDWORD pcbNeeded);
 QZHOST_API BOOL WINAPI GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level,

@@ -152,7 +152,7 @@ class CompstuiTest : public UserTest {
     Cb().module = module_;
     compstui_ = LoadLibraryW(u"compstui.dll");
     ASSERT_NE(compstui_, nullptr);
-    run_ = (PFN_COMMONPROPERTYSHEETUIW)(void (*)())GetProcAddress(compstui_, "CommonPropertySheetUIW");
+    run_ = (PFN_CommonPropertySheetUIW)(void (*)())GetProcAddress(compstui_, "CommonPropertySheetUIW");
     ASSERT_NE(run_, nullptr);
   }
   void TearDown() override {
@@ -160,7 +160,7 @@ class CompstuiTest : public UserTest {
     UserTest::TearDown();
   }
   HMODULE compstui_ = nullptr;
-  PFN_COMMONPROPERTYSHEETUIW run_ = nullptr;
+  PFN_CommonPropertySheetUIW run_ = nullptr;
 };
 
 }  // namespace
