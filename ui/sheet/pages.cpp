@@ -6,6 +6,8 @@
 #include "platform/comctl.h"
 #include "settings/font_records.h"
 #include "settings/os_version.h"
+#include "ui/fields/units.h"
+#include "ui/services/help_line.h"
 
 namespace {
 
@@ -31,6 +33,12 @@ bool IsChangeNotice(WPARAM wParam) {
     default:
       return false;
   }
+}
+
+// A control that gets the focus shows its help line.
+bool IsFocusNotice(WPARAM wParam) {
+  UINT code = HIWORD(wParam);
+  return code == EN_SETFOCUS || code == CBN_SETFOCUS || code == BN_SETFOCUS;
 }
 
 // PSN_APPLY of a page: the sheet's result and, where the mode loads them,
@@ -75,6 +83,7 @@ INT_PTR HandlePageMessage(const PageBehaviour& behaviour, HWND page, UINT msg, W
     SetDialogContext(page, DWLP_USER, behaviour.storesContext ? (LONG_PTR)context : (LONG_PTR)psp);
     context->pageInitialising = TRUE;
     if (behaviour.fill != nullptr) behaviour.fill(page, context);
+    context->helpRows = FindHelpTable(behaviour.dialogId);
     context->pageInitialising = FALSE;
     return TRUE;
   }
@@ -109,7 +118,12 @@ INT_PTR HandlePageMessage(const PageBehaviour& behaviour, HWND page, UINT msg, W
       }
     }
     case WM_COMMAND:
-      if (!context->pageInitialising && IsChangeNotice(wParam)) NotifySheetChanged(page);
+      if (IsFocusNotice(wParam)) {
+        // The page's counts and offsets are quoted as plain numbers.
+        ShowHelpLine(page, context->helpRows, LOWORD(wParam), kUnitPlain, context->working.Printer.HeadDensity);
+      } else if (!context->pageInitialising && IsChangeNotice(wParam)) {
+        NotifySheetChanged(page);
+      }
       return FALSE;
     default:
       return FALSE;
