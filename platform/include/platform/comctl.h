@@ -48,8 +48,6 @@ typedef struct _PROPSHEETPAGEW {
 } PROPSHEETPAGEW, *LPPROPSHEETPAGEW;
 typedef const PROPSHEETPAGEW* LPCPROPSHEETPAGEW;
 
-#define PROPSHEETPAGEW_V3_SIZE 96
-
 #define PSP_DEFAULT 0x00000000
 #define PSP_DLGINDIRECT 0x00000001
 #define PSP_USEHICON 0x00000002
@@ -157,9 +155,15 @@ QZHOST_API BOOL WINAPI DestroyPropertySheetPage(HPROPSHEETPAGE hPSPage);
 
 }  // extern "C"
 
-static_assert(sizeof(PROPSHEETPAGEW) == PROPSHEETPAGEW_V3_SIZE, "PROPSHEETPAGEW is 96 bytes");
+static_assert(sizeof(PROPSHEETPAGEW) == 96, "PROPSHEETPAGEW is 96 bytes");
 
 #endif  // _WIN32
+
+// The record size with the activation context; MinGW-w64 names it only for
+// newer _WIN32_IE values.
+#ifndef PROPSHEETPAGEW_V3_SIZE
+#define PROPSHEETPAGEW_V3_SIZE 96
+#endif
 
 static_assert(offsetof(PROPSHEETPAGEW, pfnDlgProc) == 40, "PROPSHEETPAGEW.pfnDlgProc at 40");
 static_assert(offsetof(PROPSHEETPAGEW, lParam) == 48, "PROPSHEETPAGEW.lParam at 48");
