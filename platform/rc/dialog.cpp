@@ -11,23 +11,9 @@ constexpr uint32_t kChild = 0x40000000, kVisible = 0x10000000, kTabStop = 0x0001
 constexpr uint32_t kBorder = 0x00800000, kVScroll = 0x00200000, kPopup = 0x80000000, kSysMenu = 0x00080000;
 constexpr uint32_t kCaption = 0x00C00000, kSetFont = 0x40;
 
-void Put16(std::vector<uint8_t>* out, uint32_t v) {
-  out->push_back((uint8_t)v);
-  out->push_back((uint8_t)(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>* out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
 void PutText(std::vector<uint8_t>* out, const std::u16string& s) {
   for (char16_t c : s) Put16(out, c);
   Put16(out, 0);
-}
-
-void Align4(std::vector<uint8_t>* out) {
-  while (out->size() % 4 != 0) out->push_back(0);
 }
 
 // A class or a title: a text, or 0xFFFF and a number.
@@ -345,7 +331,7 @@ void ParseDialogEx(Parser& p, const ResId& name) {
     PutText(&out, face);
   }
   for (const Control& c : controls) {
-    Align4(&out);
+    Pad4(&out);
     Put32(&out, c.helpId);
     Put32(&out, c.exStyle);
     Put32(&out, c.style);

@@ -9,11 +9,6 @@ namespace {
 uint32_t Read16(const std::vector<uint8_t>& d, size_t at) { return (uint32_t)d[at] | ((uint32_t)d[at + 1] << 8); }
 uint32_t Read32(const std::vector<uint8_t>& d, size_t at) { return Read16(d, at) | (Read16(d, at + 2) << 16); }
 
-void Put16(std::vector<uint8_t>* out, uint32_t v) {
-  out->push_back((uint8_t)v);
-  out->push_back((uint8_t)(v >> 8));
-}
-
 std::vector<uint8_t> FileOf(Parser& p, uint16_t* language) {
   p.ResourceOptions(language);
   Token at = p.Peek();

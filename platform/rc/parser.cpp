@@ -38,11 +38,6 @@ bool IsMemoryFlag(const std::string& word) {
   return false;
 }
 
-void PutWord(std::vector<uint8_t>* out, uint32_t v) {
-  out->push_back((uint8_t)v);
-  out->push_back((uint8_t)(v >> 8));
-}
-
 }  // namespace
 
 Parser::Parser(const std::vector<Token>& tokens, std::vector<std::string> fileDirs, std::vector<std::string>* filesRead)
@@ -182,8 +177,8 @@ std::vector<Resource> Parser::Run() {
     for (uint16_t i = 0; i < 16; ++i) {
       auto it = block.second.find(i);
       std::u16string s = it == block.second.end() ? std::u16string() : it->second;
-      PutWord(&r.data, (uint32_t)s.size());
-      for (char16_t c : s) PutWord(&r.data, c);
+      Put16(&r.data, (uint32_t)s.size());
+      for (char16_t c : s) Put16(&r.data, c);
     }
     resources_.push_back(std::move(r));
   }
@@ -260,7 +255,7 @@ std::vector<uint8_t> InlineData(Parser& p) {
     if (t.kind == TokenKind::String) {
       Token s = p.Next();
       if (s.wideLiteral) {
-        for (char16_t c : s.wide) PutWord(&data, c);
+        for (char16_t c : s.wide) Put16(&data, c);
       } else {
         for (char16_t c : s.wide) {
           uint32_t cp = c;
@@ -285,8 +280,8 @@ std::vector<uint8_t> InlineData(Parser& p) {
         if (p.IsWord(n, "END") || (n.kind == TokenKind::Punct && n.text == "}")) break;
       }
       uint32_t v = p.Number();
-      PutWord(&data, v & 0xFFFF);
-      if (isLong) PutWord(&data, v >> 16);
+      Put16(&data, v & 0xFFFF);
+      if (isLong) Put16(&data, v >> 16);
     }
     p.Accept(",");
   }

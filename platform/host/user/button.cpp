@@ -119,15 +119,10 @@ QZHOST_API BOOL WINAPI CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLa
 namespace qzhost {
 
 QZHOST_API bool UiClick(HWND button) {
-  Window* w = Peek(button);
-  if (w == nullptr || w->kind != WindowKind::Button || !IsWindowVisible(button) || !IsWindowEnabled(button)) {
-    return false;
-  }
-  if ((w->style & BS_TYPEMASK) == BS_GROUPBOX) return false;
+  Window* w = ActionTarget(button, WindowKind::Button);
+  if (w == nullptr || (w->style & BS_TYPEMASK) == BS_GROUPBOX) return false;
   // The press takes the focus first, so the field being left hears of it.
-  SetFocus(button);
-  Pump();
-  if (Peek(button) == nullptr) return true;
+  if (FocusForAction(button) == nullptr) return true;
   SendMessageW(button, BM_CLICK, 0, 0);
   Pump();
   return true;

@@ -61,12 +61,8 @@ using namespace qzhost::user;
 namespace qzhost {
 
 QZHOST_API bool UiType(HWND edit, const std::u16string& text) {
-  Window* w = Peek(edit);
-  if (w == nullptr || w->kind != WindowKind::Edit || !IsWindowVisible(edit) || !IsWindowEnabled(edit)) return false;
-  if (w->readOnly) return false;
-  SetFocus(edit);
-  Pump();
-  if ((w = Peek(edit)) == nullptr) return false;
+  Window* w = ActionTarget(edit, WindowKind::Edit);
+  if (w == nullptr || w->readOnly || (w = FocusForAction(edit)) == nullptr) return false;
   std::u16string typed = text;
   bool cut = typed.size() > w->textLimit;
   if (cut) typed.resize(w->textLimit);

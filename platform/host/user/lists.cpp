@@ -282,13 +282,10 @@ using namespace qzhost::user;
 namespace qzhost {
 
 QZHOST_API bool UiPick(HWND control, int index) {
-  Window* w = Peek(control);
-  if (w == nullptr || (w->kind != WindowKind::ComboBox && w->kind != WindowKind::ListBox)) return false;
-  if (!IsWindowVisible(control) || !IsWindowEnabled(control)) return false;
-  if (index < 0 || index >= (int)w->items.size()) return false;
-  SetFocus(control);
-  Pump();
-  if ((w = Peek(control)) == nullptr) return false;
+  Window* w = ActionTarget(control, WindowKind::ComboBox);
+  if (w == nullptr) w = ActionTarget(control, WindowKind::ListBox);
+  if (w == nullptr || index < 0 || index >= (int)w->items.size()) return false;
+  if ((w = FocusForAction(control)) == nullptr) return false;
   if (w->kind == WindowKind::ComboBox) {
     NotifyParent(w, CBN_DROPDOWN);
     if ((w = Peek(control)) == nullptr) return false;

@@ -142,10 +142,8 @@ using namespace qzhost::user;
 namespace qzhost {
 
 QZHOST_API bool UiSpin(HWND updown, int delta) {
-  Window* w = Peek(updown);
-  if (w == nullptr || w->kind != WindowKind::UpDown || !IsWindowVisible(updown) || !IsWindowEnabled(updown)) {
-    return false;
-  }
+  Window* w = ActionTarget(updown, WindowKind::UpDown);
+  if (w == nullptr) return false;
   // A reversed range (low above high) makes the up arrow count down.
   int direction = w->rangeLow > w->rangeHigh ? -1 : 1;
   int steps = delta < 0 ? -delta : delta;

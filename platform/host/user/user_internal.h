@@ -85,6 +85,13 @@ HWND CreateChild(HWND parent, const std::u16string& className, const std::u16str
 // The built-in procedure of a class name, with its kind; NULL when unknown.
 WNDPROC ClassProcedure(const std::u16string& className, WindowKind* kind);
 
+// The control a user's action reaches: alive, of the kind, visible and
+// enabled; NULL otherwise.
+Window* ActionTarget(HWND control, WindowKind kind);
+// Moves the focus to the control first, as a click or typing does, and lets
+// the loop run; the control's record afterwards (NULL when it went away).
+Window* FocusForAction(HWND control);
+
 // WM_COMMAND with a notification code to the window's parent.
 void NotifyParent(Window* w, UINT code);
 // Text of a window as the control itself sets it (WM_SETTEXT path).

@@ -140,6 +140,18 @@ HWND CreateChild(HWND parent, const std::u16string& className, const std::u16str
   return h;
 }
 
+Window* ActionTarget(HWND control, WindowKind kind) {
+  Window* w = Peek(control);
+  if (w == nullptr || w->kind != kind || !IsWindowVisible(control) || !IsWindowEnabled(control)) return nullptr;
+  return w;
+}
+
+Window* FocusForAction(HWND control) {
+  SetFocus(control);
+  Pump();
+  return Peek(control);
+}
+
 void NotifyParent(Window* w, UINT code) {
   if (w->parent == nullptr) return;
   SendMessageW(w->parent, WM_COMMAND, MAKEWPARAM(w->id, code), (LPARAM)w->handle);
