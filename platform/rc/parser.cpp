@@ -10,8 +10,8 @@ namespace qzrc {
 
 const std::map<std::string, TypedHandler>& TypedHandlers() {
   static const std::map<std::string, TypedHandler> handlers = {
-      {"VERSIONINFO", ParseVersionInfo},
-      {"RCDATA", ParseRcData},
+      {"VERSIONINFO", ParseVersionInfo}, {"RCDATA", ParseRcData}, {"DIALOGEX", ParseDialogEx},
+      {"BITMAP", ParseBitmap},           {"ICON", ParseIcon},
   };
   return handlers;
 }
@@ -20,8 +20,8 @@ namespace {
 
 // Statements the Windows compiler knows but this one does not build yet.
 bool IsKnownUnsupported(const std::string& word) {
-  static const char* const words[] = {"DIALOG",       "DIALOGEX", "ICON", "BITMAP",       "CURSOR",  "MENU",   "MENUEX",
-                                      "ACCELERATORS", "FONT",     "HTML", "MESSAGETABLE", "TOOLBAR", "DLGINIT"};
+  static const char* const words[] = {"DIALOG", "CURSOR",       "MENU",    "MENUEX", "ACCELERATORS",
+                                      "FONT",   "MESSAGETABLE", "TOOLBAR", "HTML",   "DLGINIT"};
   for (const char* w : words) {
     if (word == w) return true;
   }
@@ -36,11 +36,6 @@ bool IsMemoryFlag(const std::string& word) {
     if (word == w) return true;
   }
   return false;
-}
-
-void PutWord(std::vector<uint8_t>* out, uint32_t v) {
-  out->push_back((uint8_t)v);
-  out->push_back((uint8_t)(v >> 8));
 }
 
 }  // namespace
@@ -104,6 +99,14 @@ void Parser::Fail(const Token& at, const std::string& message) const {
 }
 
 void Parser::Add(Resource r) { resources_.push_back(std::move(r)); }
+
+uint16_t Parser::NextId(uint16_t type) const {
+  uint16_t next = 1;
+  for (const Resource& r : resources_) {
+    if (r.type.isId && r.type.id == type && r.name.isId && r.name.id >= next) next = (uint16_t)(r.name.id + 1);
+  }
+  return next;
+}
 
 std::vector<uint8_t> Parser::ReadFile(const std::u16string& name, const Token& at) {
   std::string narrow;
@@ -174,8 +177,8 @@ std::vector<Resource> Parser::Run() {
     for (uint16_t i = 0; i < 16; ++i) {
       auto it = block.second.find(i);
       std::u16string s = it == block.second.end() ? std::u16string() : it->second;
-      PutWord(&r.data, (uint32_t)s.size());
-      for (char16_t c : s) PutWord(&r.data, c);
+      Put16(&r.data, (uint32_t)s.size());
+      for (char16_t c : s) Put16(&r.data, c);
     }
     resources_.push_back(std::move(r));
   }
@@ -252,7 +255,7 @@ std::vector<uint8_t> InlineData(Parser& p) {
     if (t.kind == TokenKind::String) {
       Token s = p.Next();
       if (s.wideLiteral) {
-        for (char16_t c : s.wide) PutWord(&data, c);
+        for (char16_t c : s.wide) Put16(&data, c);
       } else {
         for (char16_t c : s.wide) {
           uint32_t cp = c;
@@ -277,8 +280,8 @@ std::vector<uint8_t> InlineData(Parser& p) {
         if (p.IsWord(n, "END") || (n.kind == TokenKind::Punct && n.text == "}")) break;
       }
       uint32_t v = p.Number();
-      PutWord(&data, v & 0xFFFF);
-      if (isLong) PutWord(&data, v >> 16);
+      Put16(&data, v & 0xFFFF);
+      if (isLong) Put16(&data, v >> 16);
     }
     p.Accept(",");
   }

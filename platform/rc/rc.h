@@ -103,6 +103,8 @@ class Parser {
   uint16_t Language() const { return language_; }
   [[noreturn]] void Fail(const Token& at, const std::string& message) const;
   void Add(Resource r);
+  // The next free numeric name of a type (icon images are numbered in order).
+  uint16_t NextId(uint16_t type) const;
 
  private:
   void Statement();
@@ -126,6 +128,23 @@ const std::map<std::string, TypedHandler>& TypedHandlers();
 
 void ParseVersionInfo(Parser& p, const ResId& name);
 void ParseRcData(Parser& p, const ResId& name);
+void ParseDialogEx(Parser& p, const ResId& name);
+void ParseBitmap(Parser& p, const ResId& name);
+void ParseIcon(Parser& p, const ResId& name);
+
+// Little-endian words of the resource formats, and the 32-bit alignment
+// their records keep.
+inline void Put16(std::vector<uint8_t>* out, uint32_t v) {
+  out->push_back((uint8_t)v);
+  out->push_back((uint8_t)(v >> 8));
+}
+inline void Put32(std::vector<uint8_t>* out, uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+inline void Pad4(std::vector<uint8_t>* out) {
+  while (out->size() % 4 != 0) out->push_back(0);
+}
 
 // Text helpers.
 std::u16string Utf8ToUtf16(const std::string& s);

@@ -13,20 +13,6 @@ struct VNode {
   std::vector<VNode> children;
 };
 
-void Put16(std::vector<uint8_t>* out, uint32_t v) {
-  out->push_back((uint8_t)v);
-  out->push_back((uint8_t)(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>* out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
-void Pad4(std::vector<uint8_t>* out) {
-  while (out->size() % 4 != 0) out->push_back(0);
-}
-
 // wLength covers the node up to the end of its last child; each child starts
 // on a 32-bit boundary.
 void WriteNode(std::vector<uint8_t>* out, const VNode& n) {

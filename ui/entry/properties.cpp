@@ -3,6 +3,7 @@
 // the no-UI path that copies the DEVMODE out. The sheets themselves are
 // shown through compstui, loaded at the moment of use.
 #include "ui/entry/devmode.h"
+#include "ui/sheet/context.h"
 
 #include "platform/compstui.h"
 #include "platform/ddiui.h"
@@ -57,16 +58,10 @@ LONG DocumentPropertiesCommon(HWND hwnd, HANDLE hPrinter, PWSTR deviceName, PDEV
   if ((fMode & DM_PROMPT) != 0) {
     DWORD result = CPSUI_CANCEL;
     if (CallCommonPropertySheetUI(hwnd, DrvDocumentPropertySheets, (LPARAM)&header, &result) < 0) return -1;
-    return (LONG)result;
+    // DocumentProperties callers expect the dialog's IDOK or IDCANCEL.
+    return result == CPSUI_OK ? IDOK : IDCANCEL;
   }
   return ProcessDocumentPropertiesNoUi(&header);
-}
-
-// The property pages come with the sheet; until then a sheet that compstui
-// opens has nothing to show.
-LONG SheetNotBuilt() {
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return -1;
 }
 
 }  // namespace
@@ -86,7 +81,7 @@ QZ_EXPORT LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LPA
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
-  return SheetNotBuilt();
+  return DocumentSheetCallback(pPSUIInfo, lParam);
 }
 
 QZ_EXPORT LONG WINAPI DrvDevicePropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam) {
@@ -94,7 +89,7 @@ QZ_EXPORT LONG WINAPI DrvDevicePropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LPARA
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
-  return SheetNotBuilt();
+  return DeviceSheetCallback(pPSUIInfo, lParam);
 }
 
 QZ_EXPORT LONG WINAPI DrvDocumentProperties(HWND hwnd, HANDLE hPrinter, PWSTR pDeviceName, PDEVMODEW pdmOutput,

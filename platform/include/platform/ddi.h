@@ -965,23 +965,7 @@ typedef struct _FONTOBJ {
 
 // ------------------------------------------------------------------ raster operations and modes
 
-#ifndef SRCCOPY
-#define SRCCOPY 0x00CC0020
-#define SRCPAINT 0x00EE0086
-#define SRCAND 0x008800C6
-#define SRCINVERT 0x00660046
-#define SRCERASE 0x00440328
-#define NOTSRCCOPY 0x00330008
-#define NOTSRCERASE 0x001100A6
-#define MERGECOPY 0x00C000CA
-#define MERGEPAINT 0x00BB0226
-#define PATCOPY 0x00F00021
-#define PATPAINT 0x00FB0A09
-#define PATINVERT 0x005A0049
-#define DSTINVERT 0x00550009
-#define BLACKNESS 0x00000042
-#define WHITENESS 0x00FF0062
-#endif
+#include "platform/rops.h"
 
 #ifndef R2_BLACK
 #define R2_BLACK 1
@@ -1006,14 +990,6 @@ typedef struct _FONTOBJ {
 #ifndef CA_NEGATIVE
 #define CA_NEGATIVE 0x0001
 #define CA_LOG_FILTER 0x0002
-#endif
-
-// Stretch modes.
-#ifndef BLACKONWHITE
-#define BLACKONWHITE 1
-#define WHITEONBLACK 2
-#define COLORONCOLOR 3
-#define HALFTONE 4
 #endif
 
 // EngAllocMem flags.

@@ -30,7 +30,10 @@ TEST_F(Qzrc, ReportsWhatItCannotCompile) {
     const char* script;
     const char* message;
   } cases[] = {
-      {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\nEND\n", "t.rc:1: resource type DIALOGEX is not supported yet"},
+      {"1 MENU\nBEGIN\nEND\n", "t.rc:1: resource type MENU is not supported yet"},
+      {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\nSLIDER 1, 0, 0, 1, 1\nEND\n", "t.rc:3: unknown control statement"},
+      {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\nEDITTEXT 1, 0, 0, 1\nEND\n", "t.rc:4: expected ,"},
+      {"1 BITMAP \"t.rc\"\n", "not a BMP file"},
       {"#include \"missing.h\"\n", "t.rc:1: cannot find include file missing.h"},
       {"\n1 260 \"absent.bin\"\n", "t.rc:2: cannot find resource file absent.bin"},
       {"STRINGTABLE\nBEGIN\n1 \"a\"\n1 \"b\"\nEND\n", "t.rc:4: duplicate string id 1"},

@@ -26,8 +26,8 @@ TEST_F(PropertiesTest, DocumentPropertiesEntryChecks) {
       {DM_COPY, true, false, IDOK, 0},
       {DM_COPY | DM_MODIFY, true, true, IDOK, 0},
       {DM_UPDATE, true, false, IDOK, 0},
-      // No compstui on this machine: a sheet cannot be shown.
-      {DM_COPY | DM_PROMPT, true, false, -1, 0},
+      // The sheet shown, and closed by nobody: cancelled.
+      {DM_COPY | DM_PROMPT, true, false, IDCANCEL, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "fMode " << c.mode);
@@ -39,7 +39,7 @@ TEST_F(PropertiesTest, DocumentPropertiesEntryChecks) {
     }
   }
   auto advanced = Export<decltype(&DrvAdvancedDocumentProperties)>("DrvAdvancedDocumentProperties");
-  EXPECT_EQ(advanced(nullptr, printer_, name.data(), &out.dm, &in.dm), -1);
+  EXPECT_EQ(advanced(nullptr, printer_, name.data(), &out.dm, &in.dm), IDCANCEL);
 }
 
 TEST_F(PropertiesTest, SheetEntriesWithoutASheet) {
@@ -58,9 +58,9 @@ TEST_F(PropertiesTest, SheetEntriesWithoutASheet) {
   EXPECT_EQ(out.Signature, kDevModeSignature);
 }
 
-// The permission probe writes "Permission"; with compstui missing the sheet
-// result stays 0 and the call fails.
-TEST_F(PropertiesTest, PrinterPropertiesProbesPermissionAndFailsWithoutCompstui) {
+// The permission probe writes "Permission"; a sheet closed by nobody is
+// cancelled and the call fails.
+TEST_F(PropertiesTest, PrinterPropertiesProbesPermissionAndFailsWhenCancelled) {
   auto properties = Export<decltype(&PrinterProperties)>("PrinterProperties");
   ASSERT_NE(properties, nullptr);
   EXPECT_FALSE(properties(nullptr, printer_));
@@ -143,7 +143,8 @@ TEST_F(PropertiesTest, DocumentPropertiesThroughTheSpooler) {
   // The sheet entry's no-UI path takes a missing input as the printer's settings.
   EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(), &back.dm, nullptr, DM_IN_BUFFER | DM_OUT_BUFFER), IDOK);
   EXPECT_EQ(back.Orient, DMORIENT_PORTRAIT);
-  EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(), &back.dm, nullptr, DM_OUT_BUFFER | DM_IN_PROMPT), -1);
+  EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(), &back.dm, nullptr, DM_OUT_BUFFER | DM_IN_PROMPT),
+            IDCANCEL);
   EXPECT_EQ(AdvancedDocumentPropertiesW(nullptr, printer_, name.data(), &back.dm, &out.dm), 0);
   // The printer's stored settings are not changed by document properties.
   std::vector<BYTE> block = Stored(u"Private DevMode");

@@ -1,0 +1,33 @@
+// The launcher maps: paper registration (114), reference paper (121), device
+// settings (122), settings file (153), download-font information (154) and
+// test print (155); decoration font (125) and barcode font (127).
+#include "ui/services/launchers.h"
+
+#include "settings/module.h"
+
+// The dialogs' own procedures register here when their code is built.
+DialogLauncherRow UtilityDialogs[6] = {{114, nullptr}, {121, nullptr}, {122, nullptr},
+                                       {153, nullptr}, {154, nullptr}, {155, nullptr}};
+DialogLauncherRow FontDialogs[2] = {{125, nullptr}, {127, nullptr}};
+
+namespace {
+
+template <size_t N>
+INT_PTR Run(const DialogLauncherRow (&map)[N], HWND parent, WORD dialogId, SheetContext* context) {
+  for (const DialogLauncherRow& row : map) {
+    if (row.dialogId == dialogId) {
+      return RunModalDialog(GetModuleInstance(), parent, dialogId, row.procedure, (LPARAM)context);
+    }
+  }
+  return IDCANCEL;
+}
+
+}  // namespace
+
+INT_PTR RunUtilityDialog(HWND parent, WORD dialogId, SheetContext* context) {
+  return Run(UtilityDialogs, parent, dialogId, context);
+}
+
+INT_PTR RunFontDialog(HWND parent, WORD dialogId, SheetContext* context) {
+  return Run(FontDialogs, parent, dialogId, context);
+}
