@@ -28,7 +28,7 @@ void PrinterNameOfHandle(HANDLE printer, WCHAR* out) {
   DWORD needed = 0;
   GetPrinterW(printer, 1, nullptr, 0, &needed);
   if (needed == 0) return;
-  GlobalBlock<BYTE> buffer((BYTE*)GlobalAlloc(GMEM_FIXED, needed));
+  OwnedGlobal<BYTE> buffer((BYTE*)GlobalAlloc(GMEM_FIXED, needed));
   if (buffer == nullptr || !GetPrinterW(printer, 1, buffer.get(), needed, &needed)) return;
   WideCopy(out, MAX_PATH, ((PRINTER_INFO_1W*)buffer.get())->pName);
 }

@@ -162,7 +162,7 @@ QZHOST_API BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, 
     CLIPOBJ* clip = QzHostCreateClip(DC_RECT, &all, 1);
     if (wDest == wSrc && hDest == hSrc) {
       POINTL srcOrigin = {xSrc, ySrc};
-      ok = EngBitBlt(to, from, nullptr, clip, nullptr, &destRect, &srcOrigin, nullptr, nullptr, nullptr, 0xCCCC);
+      ok = EngBitBlt(to, from, nullptr, clip, nullptr, &destRect, &srcOrigin, nullptr, nullptr, nullptr, kRop4SrcCopy);
     } else {
       ok =
           EngStretchBlt(to, from, nullptr, clip, nullptr, nullptr, nullptr, &destRect, &srcRect, nullptr, COLORONCOLOR);
