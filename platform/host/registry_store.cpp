@@ -98,7 +98,8 @@ struct Store {
   // process committed since; a write call drops them and bypasses them, so
   // they only ever hold what the last committed state says.
   std::unordered_map<int64_t, KeyRow> keys;
-  std::map<std::pair<int64_t, std::string>, std::optional<ValueRow>> values;
+  // Values by key id and the name as asked, so a hit needs no folding.
+  std::map<std::pair<int64_t, std::u16string>, std::optional<ValueRow>> values;
   size_t valueBytes = 0;
   int64_t dataVersion = -1;
   bool writing = false;  // the open transaction writes: the caches are off
@@ -619,7 +620,7 @@ void TouchKey(const KeyRow& key) {
 
 bool FindValue(const KeyRow& key, std::u16string_view name, ValueRow* out) {
   Store& s = TheStore();
-  std::pair<int64_t, std::string> slot(key.id, Folded(name));
+  std::pair<int64_t, std::u16string> slot(key.id, name);
   if (!s.writing) {
     auto it = s.values.find(slot);
     if (it != s.values.end()) {
@@ -631,7 +632,7 @@ bool FindValue(const KeyRow& key, std::u16string_view name, ValueRow* out) {
   std::optional<ValueRow> found;
   {
     Statement st("SELECT name, type, data FROM vals WHERE key = ?1 AND folded = ?2");
-    st.Bind(1, key.id).Bind(2, slot.second);
+    st.Bind(1, key.id).Bind(2, Folded(name));
     if (st.Step()) found = ValueFrom(st);
   }
   if (!s.writing) {
