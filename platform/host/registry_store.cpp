@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <unordered_map>
 
 namespace qzhost {
 namespace registry {
@@ -91,6 +93,16 @@ struct Store {
   // never reused, so an entry can only be stale by leading to a key that is
   // gone, which the walk notices at its end.
   std::map<std::pair<int64_t, std::string>, int64_t> children;
+  // Key rows and values read since the store last changed. A read call checks
+  // the store's data version inside its snapshot and drops them when another
+  // process committed since; a write call drops them and bypasses them, so
+  // they only ever hold what the last committed state says.
+  std::unordered_map<int64_t, KeyRow> keys;
+  // Values by key id and the name as asked, so a hit needs no folding.
+  std::map<std::pair<int64_t, std::u16string>, std::optional<ValueRow>> values;
+  size_t valueBytes = 0;
+  int64_t dataVersion = -1;
+  bool writing = false;  // the open transaction writes: the caches are off
   uint64_t generation = 1;
   std::string generationRoot;
 };
@@ -99,6 +111,19 @@ Store& TheStore() {
   static Store* store = new Store;  // never destroyed: other modules may call in during exit
   return *store;
 }
+
+void DropCaches(Store& s) {
+  s.keys.clear();
+  s.values.clear();
+  s.valueBytes = 0;
+  s.dataVersion = -1;
+}
+
+// Bounds on what the caches keep, so a walk over a large registry does not
+// grow the process without limit.
+constexpr size_t kMaxCachedKeys = 4096;
+constexpr size_t kMaxCachedValues = 4096;
+constexpr size_t kMaxCachedValueBytes = 4 << 20;
 
 void Close(Connection& c) {
   if (c.db == nullptr) return;
@@ -291,6 +316,9 @@ Connection& Open() {
   c.db = db;
   c.pid = getpid();
   c.root = root;
+  // What an earlier connection (another root, or the parent before a fork)
+  // read says nothing about this one's data version.
+  DropCaches(s);
   return c;
 }
 
@@ -299,6 +327,7 @@ void OnRootChange() {
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
   Close(s.connection);
   s.children.clear();
+  DropCaches(s);
   std::string root = RootDir();
   if (root != s.generationRoot) {
     s.generationRoot = root;
@@ -404,9 +433,26 @@ Transaction::Transaction(bool write) {
   Connection& c = Open();
   if (c.depth++ > 0) return;
   outermost_ = true;
+  Store& s = TheStore();
   try {
     Statement(write ? "BEGIN IMMEDIATE" : "BEGIN").Run();
+    if (write) {
+      DropCaches(s);
+      s.writing = true;
+    } else {
+      // Starts the snapshot; the version changes whenever another
+      // connection committed since this one's last snapshot.
+      Statement st("PRAGMA data_version");
+      if (!st.Step()) throw StoreFailure{ERROR_REGISTRY_IO_FAILED};
+      int64_t version = st.Int(0);
+      if (version != s.dataVersion) {
+        DropCaches(s);
+        s.dataVersion = version;
+      }
+    }
   } catch (...) {
+    if (write) s.writing = false;
+    if (c.db != nullptr) Exec(c.db, "ROLLBACK");
     c.depth = 0;
     outermost_ = false;
     throw;
@@ -417,6 +463,7 @@ Transaction::~Transaction() {
   Connection& c = TheStore().connection;
   if (c.db == nullptr || c.depth == 0) return;
   if (outermost_ && !done_) Exec(c.db, "ROLLBACK");
+  if (outermost_) TheStore().writing = false;
   --c.depth;
 }
 
@@ -440,11 +487,23 @@ KeyRow HiveRoot(int hive) {
 }
 
 bool LoadKey(int64_t id, KeyRow* out) {
+  Store& s = TheStore();
+  if (!s.writing) {
+    auto it = s.keys.find(id);
+    if (it != s.keys.end()) {
+      *out = it->second;
+      return true;
+    }
+  }
   static const std::string sql = std::string("SELECT ") + kKeyColumns + " FROM keys WHERE id = ?1";
   Statement st(sql.c_str());
   st.Bind(1, id);
   if (!st.Step()) return false;
   *out = KeyFrom(st);
+  if (!s.writing) {
+    if (s.keys.size() >= kMaxCachedKeys) s.keys.clear();
+    s.keys.emplace(id, *out);
+  }
   return true;
 }
 
@@ -560,10 +619,35 @@ void TouchKey(const KeyRow& key) {
 }
 
 bool FindValue(const KeyRow& key, std::u16string_view name, ValueRow* out) {
-  Statement st("SELECT name, type, data FROM vals WHERE key = ?1 AND folded = ?2");
-  st.Bind(1, key.id).Bind(2, Folded(name));
-  if (!st.Step()) return false;
-  *out = ValueFrom(st);
+  Store& s = TheStore();
+  std::pair<int64_t, std::u16string> slot(key.id, name);
+  if (!s.writing) {
+    auto it = s.values.find(slot);
+    if (it != s.values.end()) {
+      if (!it->second) return false;
+      *out = *it->second;
+      return true;
+    }
+  }
+  std::optional<ValueRow> found;
+  {
+    Statement st("SELECT name, type, data FROM vals WHERE key = ?1 AND folded = ?2");
+    st.Bind(1, key.id).Bind(2, Folded(name));
+    if (st.Step()) found = ValueFrom(st);
+  }
+  if (!s.writing) {
+    size_t bytes = found ? found->data.size() : 0;
+    if (s.values.size() >= kMaxCachedValues || s.valueBytes + bytes > kMaxCachedValueBytes) {
+      s.values.clear();
+      s.valueBytes = 0;
+    }
+    if (bytes <= kMaxCachedValueBytes) {
+      s.valueBytes += bytes;
+      s.values.emplace(std::move(slot), found);
+    }
+  }
+  if (!found) return false;
+  *out = std::move(*found);
   return true;
 }
 

@@ -320,6 +320,53 @@ TEST_F(RegistryTest, AnotherProcessSeesChangesBothWays) {
   RegCloseKey(key);
 }
 
+// What this process read before is not what it reads after another process
+// wrote: a changed value, a value that appeared, and a deleted key, all
+// through handles opened before the other process ran.
+TEST_F(RegistryTest, ReadsThroughOldHandlesSeeAnotherProcessWrites) {
+  HKEY key = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QzSeen\\Inner");
+  HKEY outer = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QzSeen");
+  DWORD value = 1;
+  ASSERT_EQ(RegSetValueExW(key, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4), ERROR_SUCCESS);
+  auto read = [&](const WCHAR* name, DWORD* out) {
+    DWORD size = 4;
+    return RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(out), &size);
+  };
+  DWORD seen = 0;
+  ASSERT_EQ(read(u"v", &seen), ERROR_SUCCESS);
+  EXPECT_EQ(seen, 1u);
+  EXPECT_EQ(read(u"w", &seen), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(ReadDword(u"SOFTWARE\\QzSeen\\Inner", u"v", 0), 1u);
+
+  auto inChild = [](const std::function<bool()>& body) {
+    pid_t pid = fork();
+    if (pid == 0) _exit(body() ? 0 : 1);
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  ASSERT_TRUE(inChild([&] {
+    DWORD two = 2, three = 3;
+    return RegSetValueExW(key, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&two), 4) == ERROR_SUCCESS &&
+           RegSetValueExW(key, u"w", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&three), 4) == ERROR_SUCCESS;
+  }));
+  ASSERT_EQ(read(u"v", &seen), ERROR_SUCCESS);
+  EXPECT_EQ(seen, 2u);
+  ASSERT_EQ(read(u"w", &seen), ERROR_SUCCESS);
+  EXPECT_EQ(seen, 3u);
+  EXPECT_EQ(ReadDword(u"SOFTWARE\\QzSeen\\Inner", u"v", 0), 2u);
+
+  ASSERT_TRUE(inChild([] { return RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QzSeen\\Inner") == ERROR_SUCCESS; }));
+  EXPECT_EQ(read(u"v", &seen), ERROR_KEY_DELETED);
+  EXPECT_EQ(ReadDword(u"SOFTWARE\\QzSeen\\Inner", u"v", 0), 0u);
+  DWORD subKeys = 99;
+  ASSERT_EQ(RegQueryInfoKeyW(outer, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(subKeys, 0u);
+  RegCloseKey(key);
+  RegCloseKey(outer);
+}
+
 // A key another process deleted and made again is found anew by its path,
 // however often this process opened it before.
 TEST_F(RegistryTest, KeysRemadeByAnotherProcessAreFoundByPath) {
