@@ -1,6 +1,5 @@
 // The page table and the behaviour common to all pages. Each page's own
-// controls come with the page; until a page has them, it is the common
-// behaviour alone over its dialog template.
+// controls and procedure are in ui/pages/, one file a page.
 #include "ui/sheet/pages.h"
 
 #include "platform/comctl.h"
@@ -13,15 +12,6 @@ namespace {
 
 // OsVersionCode from which pages tell the sheet about a change (Windows 2000).
 constexpr int kOsTellsSheetOfChanges = 103;
-
-const PageBehaviour kVersion = {145, false, true, nullptr, nullptr};
-const PageBehaviour kPaper = {111, false, true, nullptr, nullptr};
-const PageBehaviour kOperationMode = {110, false, true, nullptr, nullptr};
-const PageBehaviour kExtended = {117, false, true, nullptr, nullptr};
-const PageBehaviour kCreateFont = {129, true, true, nullptr, nullptr};
-const PageBehaviour kUtility = {102, false, true, nullptr, nullptr};
-// The TrueType page writes its own values and does not commit.
-const PageBehaviour kTrueTypeFont = {157, false, false, nullptr, nullptr};
 
 bool IsChangeNotice(WPARAM wParam) {
   switch (HIWORD(wParam)) {
@@ -89,6 +79,8 @@ INT_PTR HandlePageMessage(const PageBehaviour& behaviour, HWND page, UINT msg, W
   }
   SheetContext* context = PageContext(page, behaviour);
   if (context == nullptr) return FALSE;
+  INT_PTR result = FALSE;
+  if (behaviour.handle != nullptr && behaviour.handle(page, context, msg, wParam, lParam, &result)) return result;
   switch (msg) {
     case WM_NOTIFY: {
       const NMHDR* hdr = (const NMHDR*)lParam;
@@ -101,6 +93,10 @@ INT_PTR HandlePageMessage(const PageBehaviour& behaviour, HWND page, UINT msg, W
           SetWindowLongPtrW(page, DWLP_MSGRESULT, 0);
           return TRUE;
         case PSN_KILLACTIVE:
+          if (behaviour.leave != nullptr && !behaviour.leave(page, context)) {
+            SetWindowLongPtrW(page, DWLP_MSGRESULT, TRUE);
+            return TRUE;
+          }
           if (behaviour.read != nullptr) behaviour.read(page, context);
           RefreshPublicDevMode(context);
           // A new OK or Apply round begins with the page being left.
@@ -146,20 +142,4 @@ LONG_PTR GetDialogContext(HWND window) { return GetWindowLongPtrW(window, DWLP_U
 
 INT_PTR RunModalDialog(HINSTANCE instance, HWND parent, WORD dialogId, DLGPROC procedure, LPARAM lParam) {
   return DialogBoxParamW(instance, MAKEINTRESOURCEW(dialogId), parent, procedure, lParam);
-}
-
-INT_PTR CALLBACK VersionPageProc(HWND h, UINT m, WPARAM w, LPARAM l) { return HandlePageMessage(kVersion, h, m, w, l); }
-INT_PTR CALLBACK PaperPageProc(HWND h, UINT m, WPARAM w, LPARAM l) { return HandlePageMessage(kPaper, h, m, w, l); }
-INT_PTR CALLBACK OperationModePageProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  return HandlePageMessage(kOperationMode, h, m, w, l);
-}
-INT_PTR CALLBACK ExtendedPageProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  return HandlePageMessage(kExtended, h, m, w, l);
-}
-INT_PTR CALLBACK CreateFontPageProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  return HandlePageMessage(kCreateFont, h, m, w, l);
-}
-INT_PTR CALLBACK UtilityPageProc(HWND h, UINT m, WPARAM w, LPARAM l) { return HandlePageMessage(kUtility, h, m, w, l); }
-INT_PTR CALLBACK TrueTypeFontPageProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  return HandlePageMessage(kTrueTypeFont, h, m, w, l);
 }

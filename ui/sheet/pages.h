@@ -22,6 +22,12 @@ struct PageBehaviour {
   bool commitsAtApply;
   void (*fill)(HWND page, SheetContext* context);
   void (*read)(HWND page, SheetContext* context);
+  // PSN_KILLACTIVE: false keeps the user on the page (the page has said why).
+  bool (*leave)(HWND page, SheetContext* context);
+  // The page's own messages, before the common behaviour; true when the page
+  // handled the message and *result is the answer, false to go on with the
+  // common behaviour (a page may act and still return false).
+  bool (*handle)(HWND page, SheetContext* context, UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR* result);
 };
 
 // The common page behaviour: WM_INITDIALOG, PSN_SETACTIVE, PSN_KILLACTIVE,
