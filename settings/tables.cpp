@@ -176,6 +176,15 @@ const NamedChoiceEntry DarknessRangeTable[] = {
     {WSTR(""), kChoiceEnd, ""},
 };
 
+// The status protocols of the printer connection, in the order the
+// operation-mode page lists them; the value is what "PRO" stores.
+const NamedChoiceEntry ProtocolTable[] = {
+    {WSTR("Status5 BCC OFF"), kStatusProtocolStatus5, "0"},
+    {WSTR("Status5 BCC ON"), kStatusProtocolStatus5Bcc, "1"},
+    {WSTR("Status4"), kStatusProtocolDefault, "2"},
+    {WSTR(""), kChoiceEnd, ""},
+};
+
 const WCHAR* const TrueTypeDefaultTable[2] = {WSTR("CG Times"), WSTR("CG Triumvirate")};
 
 int GetResolutionX() { return ResolutionTable[0].XDpi; }

@@ -63,6 +63,7 @@ extern const HalftoneRow HalftoneTable[5];
 extern const ChoiceEntry SpeedTable[];
 extern const ChoiceEntry DarknessLevelTable[];
 extern const NamedChoiceEntry DarknessRangeTable[];
+extern const NamedChoiceEntry ProtocolTable[];
 extern const WCHAR* const TrueTypeDefaultTable[2];
 
 // Option look-ups by value and the printer codes of the options.

@@ -1,13 +1,17 @@
-// The process token and its privileges, and the processor description.
+// The process token and its privileges, group membership by SID, and the
+// processor description.
 #include "services/services_internal.h"
 
+#include "platform/host.h"
 #include "platform/host_services.h"
 #include "platform/system.h"
 
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 
 namespace qzhost::services {
@@ -69,6 +73,44 @@ BOOL LookupImpl(std::u16string_view system, std::u16string_view name, PLUID luid
   luid->LowPart = p->luid;
   luid->HighPart = 0;
   return TRUE;
+}
+
+// The user is one setting of the process; the groups every user is in
+// (Everyone, Users, Authenticated Users) are always there.
+std::atomic<bool> userAdministrator{true};
+std::once_flag rootHook;
+
+void ResetUser() { userAdministrator.store(true); }
+
+void WatchRoot() {
+  std::call_once(rootHook, [] { QzHostOnRootChange(&ResetUser); });
+}
+
+bool IsWellFormedSid(const SID* sid) {
+  return sid != nullptr && sid->Revision == SID_REVISION && sid->SubAuthorityCount <= SID_MAX_SUB_AUTHORITIES;
+}
+
+bool SidIs(const SID* sid, BYTE authority, std::initializer_list<DWORD> rids) {
+  if (sid->SubAuthorityCount != rids.size()) return false;
+  for (int i = 0; i < 5; ++i) {
+    if (sid->IdentifierAuthority.Value[i] != 0) return false;
+  }
+  if (sid->IdentifierAuthority.Value[5] != authority) return false;
+  size_t i = 0;
+  for (DWORD rid : rids) {
+    if (sid->SubAuthority[i++] != rid) return false;
+  }
+  return true;
+}
+
+bool UserIsMember(const SID* sid) {
+  constexpr BYTE kWorld = 1;
+  constexpr BYTE kNt = 5;
+  if (SidIs(sid, kWorld, {SECURITY_WORLD_RID})) return true;
+  if (SidIs(sid, kNt, {SECURITY_AUTHENTICATED_USER_RID})) return true;
+  if (SidIs(sid, kNt, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS})) return true;
+  if (SidIs(sid, kNt, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS})) return userAdministrator.load();
+  return false;
 }
 
 }  // namespace
@@ -164,5 +206,52 @@ QZHOST_API BOOL QzHostPrivilegeEnabled(LPCWSTR privilege) {
 }
 
 QZHOST_API void QzHostSetProcessorArchitecture(WORD value) { architecture.store(value); }
+
+QZHOST_API BOOL WINAPI AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY pIdentifierAuthority, BYTE nSubAuthorityCount,
+                                                DWORD nSubAuthority0, DWORD nSubAuthority1, DWORD nSubAuthority2,
+                                                DWORD nSubAuthority3, DWORD nSubAuthority4, DWORD nSubAuthority5,
+                                                DWORD nSubAuthority6, DWORD nSubAuthority7, PSID* pSid) {
+  if (pSid == nullptr || pIdentifierAuthority == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  *pSid = nullptr;
+  // Eight sub-authorities are all the call can pass.
+  if (nSubAuthorityCount > 8) return Fail(ERROR_INVALID_SID);
+  size_t size = offsetof(SID, SubAuthority) + sizeof(DWORD) * (nSubAuthorityCount > 0 ? nSubAuthorityCount : 1);
+  auto* sid = static_cast<SID*>(std::calloc(1, size));
+  if (sid == nullptr) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  sid->Revision = SID_REVISION;
+  sid->SubAuthorityCount = nSubAuthorityCount;
+  sid->IdentifierAuthority = *pIdentifierAuthority;
+  const DWORD rids[8] = {nSubAuthority0, nSubAuthority1, nSubAuthority2, nSubAuthority3,
+                         nSubAuthority4, nSubAuthority5, nSubAuthority6, nSubAuthority7};
+  for (BYTE i = 0; i < nSubAuthorityCount; ++i) sid->SubAuthority[i] = rids[i];
+  *pSid = sid;
+  return TRUE;
+}
+
+QZHOST_API PVOID WINAPI FreeSid(PSID pSid) {
+  std::free(pSid);
+  return nullptr;
+}
+
+QZHOST_API BOOL WINAPI CheckTokenMembership(HANDLE TokenHandle, PSID SidToCheck, PBOOL IsMember) {
+  WatchRoot();
+  if (IsMember == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  *IsMember = FALSE;
+  if (TokenHandle != nullptr) {
+    std::shared_ptr<TokenObject> token = LookupHandleAs<TokenObject>(TokenHandle);
+    if (!token) return Fail(ERROR_INVALID_HANDLE);
+    // The only tokens the host hands out are process (primary) tokens.
+    return Fail(ERROR_NO_IMPERSONATION_TOKEN);
+  }
+  const SID* sid = static_cast<const SID*>(SidToCheck);
+  if (!IsWellFormedSid(sid)) return Fail(ERROR_INVALID_SID);
+  *IsMember = UserIsMember(sid) ? TRUE : FALSE;
+  return TRUE;
+}
+
+QZHOST_API void QzHostSetUserAdministrator(BOOL isAdministrator) {
+  WatchRoot();
+  userAdministrator.store(isAdministrator != FALSE);
+}
 
 }  // extern "C"

@@ -54,6 +54,11 @@ QZHOST_API BOOL QzHostDeviceExists(LPCWSTR instanceId);
 // but SeChangeNotifyPrivilege, until AdjustTokenPrivileges enables them.
 QZHOST_API BOOL QzHostPrivilegeEnabled(LPCWSTR privilege);
 
+// Whether the user of the host's processes is a member of BUILTIN\Administrators
+// (S-1-5-32-544) as CheckTokenMembership sees it (default TRUE; back to TRUE
+// when the host root changes).
+QZHOST_API void QzHostSetUserAdministrator(BOOL isAdministrator);
+
 // The processor architecture GetSystemInfo reports (default
 // PROCESSOR_ARCHITECTURE_AMD64).
 QZHOST_API void QzHostSetProcessorArchitecture(WORD architecture);

@@ -107,6 +107,38 @@ typedef struct _TOKEN_PRIVILEGES {
 } TOKEN_PRIVILEGES, *PTOKEN_PRIVILEGES;
 static_assert(sizeof(TOKEN_PRIVILEGES) == 16);
 
+// Security identifiers and group membership of the caller's token.
+#ifndef ERROR_NO_IMPERSONATION_TOKEN
+#define ERROR_NO_IMPERSONATION_TOKEN 1309L
+#endif
+#ifndef ERROR_INVALID_SID
+#define ERROR_INVALID_SID 1337L
+#endif
+#define SID_REVISION 1
+#define SID_MAX_SUB_AUTHORITIES 15
+#define SECURITY_NULL_SID_AUTHORITY {0, 0, 0, 0, 0, 0}
+#define SECURITY_WORLD_SID_AUTHORITY {0, 0, 0, 0, 0, 1}
+#define SECURITY_NT_AUTHORITY {0, 0, 0, 0, 0, 5}
+#define SECURITY_WORLD_RID 0x00000000L
+#define SECURITY_AUTHENTICATED_USER_RID 0x0000000BL
+#define SECURITY_BUILTIN_DOMAIN_RID 0x00000020L
+#define DOMAIN_ALIAS_RID_ADMINS 0x00000220L
+#define DOMAIN_ALIAS_RID_USERS 0x00000221L
+
+typedef struct _SID_IDENTIFIER_AUTHORITY {
+  BYTE Value[6];
+} SID_IDENTIFIER_AUTHORITY, *PSID_IDENTIFIER_AUTHORITY;
+static_assert(sizeof(SID_IDENTIFIER_AUTHORITY) == 6);
+
+typedef struct _SID {
+  BYTE Revision;
+  BYTE SubAuthorityCount;
+  SID_IDENTIFIER_AUTHORITY IdentifierAuthority;
+  DWORD SubAuthority[1];
+} SID;
+static_assert(offsetof(SID, SubAuthority) == 8);
+typedef PVOID PSID;
+
 // The processor.
 #define PROCESSOR_ARCHITECTURE_INTEL 0
 #define PROCESSOR_ARCHITECTURE_ARM 5
@@ -171,6 +203,15 @@ QZHOST_API BOOL WINAPI LookupPrivilegeValueW(LPCWSTR lpSystemName, LPCWSTR lpNam
 QZHOST_API BOOL WINAPI LookupPrivilegeValueA(LPCSTR lpSystemName, LPCSTR lpName, PLUID lpLuid);
 QZHOST_API BOOL WINAPI AdjustTokenPrivileges(HANDLE TokenHandle, BOOL DisableAllPrivileges, PTOKEN_PRIVILEGES NewState,
                                              DWORD BufferLength, PTOKEN_PRIVILEGES PreviousState, PDWORD ReturnLength);
+// Group membership: a NULL token is the caller's own (the host's user is an
+// administrator unless QzHostSetUserAdministrator says otherwise); a process
+// token is a primary token and gives ERROR_NO_IMPERSONATION_TOKEN.
+QZHOST_API BOOL WINAPI AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY pIdentifierAuthority, BYTE nSubAuthorityCount,
+                                                DWORD nSubAuthority0, DWORD nSubAuthority1, DWORD nSubAuthority2,
+                                                DWORD nSubAuthority3, DWORD nSubAuthority4, DWORD nSubAuthority5,
+                                                DWORD nSubAuthority6, DWORD nSubAuthority7, PSID* pSid);
+QZHOST_API PVOID WINAPI FreeSid(PSID pSid);
+QZHOST_API BOOL WINAPI CheckTokenMembership(HANDLE TokenHandle, PSID SidToCheck, PBOOL IsMember);
 
 QZHOST_API void WINAPI GetSystemInfo(LPSYSTEM_INFO lpSystemInfo);
 QZHOST_API void WINAPI GetNativeSystemInfo(LPSYSTEM_INFO lpSystemInfo);

@@ -135,6 +135,45 @@ TEST_F(Resources, VersionInformationOfTheModuleFile) {
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
 }
 
+TEST_F(Resources, VersionInformationThroughTheAnsiForms) {
+  char path[MAX_PATH] = {};
+  ASSERT_GT(WideCharToMultiByte(CP_ACP, 0, kDriverDirModule, -1, path, MAX_PATH, nullptr, nullptr), 0);
+  DWORD handle = 7;
+  DWORD size = GetFileVersionInfoSizeA(path, &handle);
+  ASSERT_GT(size, 0u);
+  EXPECT_EQ(handle, 0u);
+  EXPECT_EQ(size, GetFileVersionInfoSizeW(kDriverDirModule, nullptr));
+  std::vector<uint8_t> block(size);
+  ASSERT_TRUE(GetFileVersionInfoA(path, 0, size, block.data()));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT len = 0;
+  ASSERT_TRUE(VerQueryValueA(block.data(), "\\", (LPVOID*)&fixed, &len));
+  ASSERT_EQ(len, sizeof(VS_FIXEDFILEINFO));
+  EXPECT_EQ(fixed->dwFileVersionLS, (3328u << 16) | 30u);
+  char* text = nullptr;
+  ASSERT_TRUE(VerQueryValueA(block.data(), "\\StringFileInfo\\040904b0\\FileVersion", (LPVOID*)&text, &len));
+  EXPECT_STREQ(text, "0.3.3328.30");
+  EXPECT_EQ(len, 12u);
+  // The W form of the same block still reads the wide text.
+  WCHAR* wide = nullptr;
+  ASSERT_TRUE(VerQueryValueW(block.data(), WSTR("\\StringFileInfo\\040904b0\\FileVersion"), (LPVOID*)&wide, &len));
+  EXPECT_EQ(std::u16string(wide), U16("0.3.3328.30"));
+  // A block copied without the room the size query asked for has no place
+  // for ANSI texts; its binary values still read.
+  WORD root = 0;
+  std::memcpy(&root, block.data(), 2);
+  std::vector<uint8_t> exact(root);
+  ASSERT_TRUE(GetFileVersionInfoA(path, 0, root, exact.data()));
+  exact.resize(size, 0);
+  SetLastError(0xdeadbeef);
+  EXPECT_FALSE(VerQueryValueA(exact.data(), "\\StringFileInfo\\040904b0\\FileVersion", (LPVOID*)&text, &len));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_TRUE(VerQueryValueA(exact.data(), "\\", (LPVOID*)&fixed, &len));
+  SetLastError(0xdeadbeef);
+  EXPECT_EQ(GetFileVersionInfoSizeA("C:\\missing.dll", &handle), 0u);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+}
+
 TEST_F(Resources, EngineModuleServicesReadTheSameResources) {
   WCHAR path[MAX_PATH];
   ASSERT_GT(GetModuleFileNameW(h_, path, MAX_PATH), 0u);
