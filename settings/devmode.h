@@ -46,7 +46,9 @@ constexpr int16_t kColorTextGray = 1;          // ColorText: colours print as gr
 constexpr int16_t kColorTextBlackWhite = 0;
 constexpr int16_t kPositionByPrintableArea = 0;  // Position: the printable-area offset applies
 constexpr int16_t kStatusProtocolDefault = 2;    // PRO: the printer's default status protocol
-constexpr int16_t kStatusProtocolStatus5 = 0;    // PRO: Status5 without a block check character
+
+// "PRO" and "SyncPrint" under the printer's PrinterDriverData key, and their copies in the DEVMODE.
+constexpr int16_t kStatusProtocolStatus5 = 0;     // PRO: Status5 without a block check character
 constexpr int16_t kStatusProtocolStatus5Bcc = 1;  // PRO: Status5 with a block check character
 constexpr int16_t kSyncPrintOff = 0;              // SYNC: jobs go to the printer without waiting
 constexpr int16_t kSyncPrintOn = 1;               // SYNC: each job is confirmed before the next
