@@ -80,8 +80,8 @@ void WriteDriverDataValue(const SheetContext& context, const WCHAR* name, DWORD 
   RegSetValueExW(key.get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
 }
 
-// The document sheets of an application (plain and advanced) show the
-// machine-wide settings and the override switch without letting them change.
+// Application document properties, plain and advanced, show the protocol, the
+// confirmation and the override switch without letting them change.
 bool SheetMayChangeMachineSettings(const SheetContext& c) {
   return c.uiMode != kUiModeDocument && c.uiMode != kUiModeAdvanced;
 }
