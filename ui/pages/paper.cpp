@@ -222,6 +222,12 @@ void FillPaperPage(HWND page, SheetContext* context) {
   FormatStringNW(note, 160, format, kMaxPapers);
   SetDlgItemTextW(page, kPaperCountNote, note);
   LockControlsWithoutPermission(page, context, kPaperPageDialog);
+  // A locked field's arrows would change it all the same.
+  for (const ControlBinding& row : kPaperControls) {
+    if (row.kind == ControlKind::SpinPosition && !IsWindowEnabled(GetDlgItem(page, row.id))) {
+      EnableWindow(GetDlgItem(page, row.value), FALSE);
+    }
+  }
 }
 
 void ReadPaperPage(HWND page, SheetContext* context) {
