@@ -239,6 +239,8 @@ void OnOk(HWND dialog, SheetContext* context) {
     if (i < 0 || i >= s.Printer.PaperNum || i >= kMaxPapers) return;
     s.Printer.Papers[i] = context->editPaper;
   } else {
+    // A reference paper brings its own name along; the free-size paper keeps its.
+    CopyName(context->editPaper.PaperName, FreeSizePaperName);
     s.DevMode.FreePaper = context->editPaper;
   }
   EndDialog(dialog, IDOK);
