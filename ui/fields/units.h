@@ -3,13 +3,12 @@
 #pragma once
 
 #include "platform/base.h"
+#include "settings/papers.h"
 
 #include <cstdint>
 
-// LengthUnit values.
-constexpr WORD kUnitTenthMm = 0;
-constexpr WORD kUnitThousandthInch = 1;
-constexpr WORD kUnitDots = 2;
+// LengthUnit values: the stored ones (kUnitTenthMm, kUnitThousandthInch,
+// kUnitDots) are the settings library's, so a file may use both headers.
 constexpr WORD kUnitPlain = 3;  // a count, never converted
 
 // Room for any number these functions write, with sign, point and terminator.

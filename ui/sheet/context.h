@@ -79,6 +79,33 @@ constexpr DWORD kHalftoneSetupSize = 32;
 
 struct HelpLineRow;
 
+// The label preview of the paper page and the paper registration dialog,
+// rebuilt at each drawing: lengths in pixels of the preview control.
+struct PreviewGeometry {
+  RECT client;
+  POINT centre;
+  int32_t labelWidth, labelHeight;
+  int32_t printableLeft, printableTop, printableWidth, printableHeight;
+  int32_t gap, eyeMark;
+  RECT centreSquare;  // relative to the printable area's top-left corner
+  float scale;        // pixels per stored length unit
+  WORD unit;
+};
+
+// One label of the roll as the preview draws it.
+struct PreviewLabelFrame {
+  RECT label;
+  RECT printable;
+  RECT square;
+  int32_t eyeMark;
+};
+
+constexpr int kPreviewFrames = 16;
+struct PreviewLabelList {
+  PreviewLabelFrame frames[kPreviewFrames];
+  int16_t count;
+};
+
 struct SheetContext {
   SheetContext* self;
   DWORD size;
@@ -117,12 +144,33 @@ struct SheetContext {
   FontRecord trueTypeFonts[2];
   // One OK or Apply commits once, whichever page hears PSN_APPLY first.
   BOOL committedThisApply;
+  // The paper page and its dialogs (registration 114, reference paper 121).
+  int16_t paperEditMode;        // kPaperEditNew, kPaperEditRegistered, kPaperEditFreeSize
+  int16_t referencePaperIndex;  // -1: none picked
+  int16_t selectedPaperIndex;   // the paper list's selection; the paper count is the free-size paper
+  PaperEntry editPaper;         // what the preview shows and dialog 114 edits
+  int16_t paperLimits[16];      // minimum and maximum of each length in editPaper's unit
+  WORD useReferenceData;
+  WORD orientationBitmap;
+  WORD illustrationBitmap;
+  WORD previewShown;
+  PreviewGeometry previewGeometry;
+  PreviewLabelList previewLabels;
+  // Guards of the dialogs with length fields and up-down controls.
+  WORD spinRefreshPending;
+  WORD pendingSpinField;
+  WORD focusedLengthField;
   SheetContext* selfAtEnd;
 };
 
 // The saved-at-OK bit of saveOnOk.
 constexpr DWORD kSaveOnOk = 1;
 constexpr int kFontArrayRecords = 70;
+
+// paperEditMode: what dialog 114 edits.
+constexpr int16_t kPaperEditNew = 0;
+constexpr int16_t kPaperEditRegistered = 1;
+constexpr int16_t kPaperEditFreeSize = 2;
 
 SheetContext* CreateSheetContext(const DOCUMENTPROPERTYHEADER* document, const DEVICEPROPERTYHEADER* device);
 void DestroySheetContext(SheetContext* context);

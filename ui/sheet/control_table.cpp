@@ -25,7 +25,9 @@ void ApplyEnableRules(HWND page, const SheetContext& context, const ControlBindi
     if (rows[i].enabled == nullptr) continue;
     BOOL on = rows[i].enabled(context) ? TRUE : FALSE;
     EnableWindow(GetDlgItem(page, rows[i].id), on);
-    if (rows[i].kind == ControlKind::NumberField) EnableWindow(GetDlgItem(page, rows[i].value), on);
+    if (rows[i].kind == ControlKind::NumberField || rows[i].kind == ControlKind::SpinPosition) {
+      EnableWindow(GetDlgItem(page, rows[i].value), on);
+    }
   }
 }
 
@@ -47,7 +49,8 @@ void FillControls(HWND page, DWORD dialogId, const SheetContext& context, const 
       case ControlKind::ListIndex:
         SendDlgItemMessageW(page, row.id, LB_SETCURSEL, (WPARAM)value, 0);
         break;
-      case ControlKind::NumberField: {
+      case ControlKind::NumberField:
+      case ControlKind::SpinPosition: {
         int minimum = 0;
         int maximum = 0;
         if (!FieldLimits(dialogId, row.id, &minimum, &maximum)) break;
@@ -82,6 +85,10 @@ void ReadControls(HWND page, DWORD dialogId, SheetContext& context, const Contro
       }
       case ControlKind::NumberField:
         row.set(context, (int)GetNumberFieldValue(page, dialogId, row.id, kUnitPlain));
+        break;
+      case ControlKind::SpinPosition:
+        // The low word of UDM_GETPOS is the position.
+        row.set(context, (SHORT)LOWORD(SendDlgItemMessageW(page, row.value, UDM_GETPOS, 0, 0)));
         break;
     }
   }

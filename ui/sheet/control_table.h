@@ -9,11 +9,12 @@
 #include <cstddef>
 
 enum class ControlKind {
-  Check,        // BST_CHECKED for a setting that is not zero
-  Radio,        // checked when the setting equals the row's value
-  ComboIndex,   // the combo box's selection is the setting
-  ListIndex,    // the list box's selection is the setting
-  NumberField,  // the edit of an up-down pair (row value: the up-down id), plain unit
+  Check,         // BST_CHECKED for a setting that is not zero
+  Radio,         // checked when the setting equals the row's value
+  ComboIndex,    // the combo box's selection is the setting
+  ListIndex,     // the list box's selection is the setting
+  NumberField,   // the edit of an up-down pair (row value: the up-down id), plain unit
+  SpinPosition,  // as NumberField, but read back as the up-down's position (UDM_GETPOS)
 };
 
 struct ControlBinding {
