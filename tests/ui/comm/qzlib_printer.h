@@ -123,6 +123,25 @@ class QzlibTest : public UiTest {
                                DM_PROMPT | DM_COPY | DM_USER_DEFAULT | extra);
   }
 
+  // Printing preferences on the utility page: the button opens its dialog,
+  // act works in it and closes it (1209 when it does not), then the sheet's
+  // button; out holds the DEVMODE OK handed back.
+  LONG InDialog(WORD button, const std::function<void(HWND dialog)>& act, int sheetButton = PSBTN_OK,
+                DriverDevMode* out = nullptr, DWORD extraMode = 0) {
+    DriverDevMode local = {};
+    Steps({[&, button, sheetButton](HWND sheet) {
+             ASSERT_TRUE(qzhost::UiSheetSelect(sheet, kUtilityPageIndex));
+             HWND page = qzhost::UiSheetPage(sheet, kUtilityPageIndex);
+             EXPECT_TRUE(qzhost::UiClick(GetDlgItem(page, button)));
+             qzhost::UiSheetPress(sheet, sheetButton);
+           },
+           [&](HWND dialog) {
+             act(dialog);
+             if (IsWindow(dialog)) qzhost::UiClick(GetDlgItem(dialog, 1209));
+           }});
+    return Preferences(out != nullptr ? out : &local, extraMode);
+  }
+
   // The stored per-printer block, after a changed one was written.
   PrinterDataBlock StoredBlock() {
     std::vector<BYTE> bytes = Stored(u"Private DevMode");
