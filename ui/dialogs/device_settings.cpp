@@ -47,6 +47,8 @@ constexpr DWORD kMsgDensityCheck = 2431;
 constexpr DWORD kMsgModelChanged = 2433;
 constexpr DWORD kMsgModelCheck = 2434;
 constexpr int kModeRows = 4;
+// The driver's build, shown by the version button with Shift and Ctrl held.
+constexpr const WCHAR* kDriverBuildText = WSTR("Ver8.10.00");
 
 SheetContext* DialogContext(HWND dialog) {
   auto* context = (SheetContext*)GetDialogContext(dialog);
@@ -156,6 +158,7 @@ void InitDeviceSettingsDialog(HWND dialog, SheetContext* context) {
 }
 
 void ShowPrinterVersion(HWND dialog, SheetContext* context) {
+  if (GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) < 0) SetDlgItemTextW(dialog, kBuildText, kDriverBuildText);
   VersionReply reply;
   SetWaitCursor(true);
   CommResult result = QueryPrinter(context, kVersionQuery, &reply);

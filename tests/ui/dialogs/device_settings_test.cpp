@@ -194,3 +194,24 @@ TEST_F(DeviceSettingsTest, TheVersionsAreShownAsFarAsTheirFieldsGo) {
   InDialog(1184, [&](HWND dialog) { UiClick(GetDlgItem(dialog, 1181)); });
   EXPECT_TRUE(Boxes().empty());
 }
+
+TEST_F(DeviceSettingsTest, ShiftAndCtrlWithTheVersionButtonShowTheDriversBuild) {
+  InstallQzlib();
+  const struct {
+    bool shift, control;
+    const char16_t* shown;
+  } cases[] = {{false, false, u""}, {true, false, u""}, {true, true, u"Ver8.10.00"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.shift << c.control);
+    std::u16string build;
+    InDialog(1184, [&](HWND dialog) {
+      qzhost::UiSetKeyDown(VK_SHIFT, c.shift);
+      qzhost::UiSetKeyDown(VK_CONTROL, c.control);
+      UiClick(GetDlgItem(dialog, 1181));
+      qzhost::UiSetKeyDown(VK_SHIFT, false);
+      qzhost::UiSetKeyDown(VK_CONTROL, false);
+      build = Text(dialog, 1008);
+    });
+    EXPECT_EQ(build, c.shown);
+  }
+}
