@@ -66,3 +66,9 @@ int GetResolutionX();
 int GetResolutionY();
 int GetAspectXY();
 WORD GetDriverVersion();
+
+// MoveMode: the printer's feed movement, following Mecha.
+constexpr int16_t kMoveModeContinuous = 0;
+constexpr int16_t kMoveModeTearOff = 1;
+constexpr int16_t kMoveModeCutter = 2;
+constexpr int16_t kMoveModeCutWhilePrinting = 11;

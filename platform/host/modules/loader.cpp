@@ -24,6 +24,7 @@
 #include <vector>
 #include <map>
 #include <memory>
+#include <set>
 #include <system_error>
 
 #ifndef ERROR_BAD_EXE_FORMAT
@@ -326,6 +327,12 @@ int LowestLoadAddress(struct dl_phdr_info* info, size_t, void* data) {
   return 1;  // the first object is the executable
 }
 
+// Exports a test has hidden: folded module name and export name.
+std::set<std::pair<std::u16string, std::string>>& HiddenExports() {
+  static auto* hidden = new std::set<std::pair<std::u16string, std::string>>();
+  return *hidden;
+}
+
 }  // namespace
 
 std::recursive_mutex& LoaderLock() {
@@ -423,6 +430,7 @@ QZHOST_API FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
     // A name found in one of the module's dependencies is not its export.
     if (sym != nullptr && (dladdr(sym, &info) == 0 || info.dli_fbase != (void*)m->handle)) sym = nullptr;
   }
+  if (sym != nullptr && HiddenExports().count({NameKey(m->baseName), lpProcName}) != 0) sym = nullptr;
   if (sym == nullptr) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
@@ -573,3 +581,15 @@ QZHOST_API DWORD QzHostLoadedModuleCount() {
 }
 
 }  // extern "C"
+
+QZHOST_API void QzHostHideExport(LPCWSTR moduleName, const char* procName) {
+  if (moduleName == nullptr) return;
+  std::lock_guard<std::recursive_mutex> guard(LoaderLock());
+  std::u16string key = NameKey(BaseName(moduleName));
+  auto& hidden = HiddenExports();
+  if (procName != nullptr) {
+    hidden.insert({key, procName});
+    return;
+  }
+  for (auto it = hidden.begin(); it != hidden.end();) it = it->first == key ? hidden.erase(it) : std::next(it);
+}

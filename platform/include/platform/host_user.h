@@ -61,6 +61,10 @@ QZHOST_API bool UiPick(HWND control, int index);
 // Presses an up-down arrow delta times (UDN_DELTAPOS may refuse).
 QZHOST_API bool UiSpin(HWND updown, int delta);
 
+// Holds a key down (VK_SHIFT, VK_CONTROL ...) or lets it go, as GetKeyState
+// then reports it; keys stay as set until changed.
+QZHOST_API void UiSetKeyDown(int virtualKey, bool down);
+
 // Property sheets: the page windows (NULL for pages not yet created), the
 // current page, selecting a tab, and the OK, Apply and Cancel buttons
 // (PSBTN_OK, PSBTN_APPLYNOW, PSBTN_CANCEL).

@@ -96,7 +96,7 @@ TEST_F(ServicesTest, BuiltInMessagesWinOverTheStringTable) {
   WCHAR table[256];
   LoadStringW(module_, 2430, table, 256);
   EXPECT_NE(std::u16string(table).find(u"\\n"), std::u16string::npos);
-  LoadMessageText(text, 9999, 256);
+  LoadMessageText(text, 9998, 256);  // 9999 is the test-print dialog's blank line
   EXPECT_EQ(text[0], 0);
   LoadMessageText(text, 2432, 5);
   EXPECT_EQ(std::u16string(text), U16("ファイル"));
