@@ -94,6 +94,9 @@ bool LoadContextFontLists(SheetContext* context) {
     AllocateFontArray(&context->decorationFonts, &context->decorationFontMemory);
     AllocateFontArray(&context->barcodeFonts, &context->barcodeFontMemory);
     if ((decoration != 0 || barcode != 0) && context->decorationFonts != nullptr && context->barcodeFonts != nullptr) {
+      // Each list holds 70; the page says how many stored fonts stayed out.
+      if (decoration > kFontArrayRecords) context->fontsLeftOut += decoration - kFontArrayRecords;
+      if (barcode > kFontArrayRecords) context->fontsLeftOut += barcode - kFontArrayRecords;
       if (decoration > kFontArrayRecords) decoration = kFontArrayRecords;
       if (barcode > kFontArrayRecords) barcode = kFontArrayRecords;
       if (LoadRegisteredFonts(context->printer, context->printerName, decoration, barcode, context->decorationFonts,

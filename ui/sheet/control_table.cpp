@@ -54,6 +54,8 @@ void FillControls(HWND page, DWORD dialogId, const SheetContext& context, const 
         InitNumberField(page, dialogId, (DWORD)row.value, minimum, maximum, value, kUnitPlain, true);
         break;
       }
+      case ControlKind::Button:
+        break;
     }
   }
   ApplyEnableRules(page, context, rows, count);
@@ -82,6 +84,8 @@ void ReadControls(HWND page, DWORD dialogId, SheetContext& context, const Contro
       }
       case ControlKind::NumberField:
         row.set(context, (int)GetNumberFieldValue(page, dialogId, row.id, kUnitPlain));
+        break;
+      case ControlKind::Button:
         break;
     }
   }

@@ -14,6 +14,7 @@ enum class ControlKind {
   ComboIndex,   // the combo box's selection is the setting
   ListIndex,    // the list box's selection is the setting
   NumberField,  // the edit of an up-down pair (row value: the up-down id), plain unit
+  Button,       // a push button: only its enable rule
 };
 
 struct ControlBinding {

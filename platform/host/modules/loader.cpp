@@ -63,6 +63,12 @@ std::map<std::u16string, Builtin>& Builtins() {
   return *builtins;
 }
 
+// Exports a test has taken away: module name key -> procedure names.
+std::map<std::u16string, std::vector<std::string>>& HiddenExports() {
+  static auto* hidden = new std::map<std::u16string, std::vector<std::string>>();
+  return *hidden;
+}
+
 Module* FindModule(HMODULE h) {
   auto it = Modules().find((uintptr_t)StripTag(h));
   return it == Modules().end() ? nullptr : it->second.get();
@@ -415,6 +421,15 @@ QZHOST_API FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
     return nullptr;
   }
   void* sym = nullptr;
+  auto hidden = HiddenExports().find(NameKey(m->baseName));
+  if (hidden != HiddenExports().end()) {
+    for (const std::string& name : hidden->second) {
+      if (name == lpProcName) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+      }
+    }
+  }
   if (m->resolver != nullptr) {
     sym = m->resolver(lpProcName);
   } else {
@@ -573,3 +588,18 @@ QZHOST_API DWORD QzHostLoadedModuleCount() {
 }
 
 }  // extern "C"
+
+extern "C" QZHOST_API void QzHostHideExport(LPCWSTR moduleName, LPCSTR procName) {
+  std::lock_guard<std::recursive_mutex> guard(qzhost::modules::LoaderLock());
+  auto& hidden = qzhost::modules::HiddenExports();
+  if (moduleName == nullptr) {
+    hidden.clear();
+    return;
+  }
+  std::u16string key = qzhost::modules::NameKey(moduleName);
+  if (procName == nullptr) {
+    hidden.erase(key);
+  } else {
+    hidden[key].push_back(procName);
+  }
+}

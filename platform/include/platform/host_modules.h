@@ -60,6 +60,12 @@ QZHOST_API void QzHostSetUiLanguage(WORD language);
 // Number of modules currently loaded through LoadLibrary (tests).
 QZHOST_API DWORD QzHostLoadedModuleCount();
 
+// Makes GetProcAddress of the module (by file name, without regard to case,
+// with or without ".dll") fail with ERROR_PROC_NOT_FOUND for procName, as a
+// module built without that export would. A NULL procName gives the module
+// its exports back; a NULL moduleName gives every module its exports back.
+QZHOST_API void QzHostHideExport(LPCWSTR moduleName, LPCSTR procName);
+
 }  // extern "C"
 
 #endif  // !_WIN32
