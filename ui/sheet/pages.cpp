@@ -42,8 +42,8 @@ void ApplyPage(const PageBehaviour& behaviour, SheetContext* context) {
   bool loadsFonts = context->uiMode == kUiModeDocument || context->uiMode == kUiModePreferences;
   if (loadsFonts && context->permission) {
     WriteTrueTypeFontSlots(context->printer, context->printerName, context->trueTypeFonts);
-    SaveCreateFontData(context->printer, context->printerName, context->decorationFontCount,
-                       context->barcodeFontCount, context->decorationFonts, context->barcodeFonts);
+    SaveCreateFontData(context->printer, context->printerName, context->decorationFontCount, context->barcodeFontCount,
+                       context->decorationFonts, context->barcodeFonts);
   }
 }
 
