@@ -115,13 +115,8 @@ int LoadRegisteredFonts(HANDLE hPrinter, LPCWSTR name, int decorationCount, int 
   if (decorationCount < 0 || barcodeCount < 0) return 0;
   if ((decorationCount > 0 && decorationRecords == nullptr) || (barcodeCount > 0 && barcodeRecords == nullptr))
     return 0;
-  // The kinds lie mixed in the stored value: all of it is read, so that
-  // arrays smaller than their kind's share still get the records they hold.
-  int stored = 0;
-  ReadCreateFontNumber(hPrinter, name, &stored, nullptr);
-  if (stored < decorationCount + barcodeCount) stored = decorationCount + barcodeCount;
   int records = 0;
-  OwnedGlobal<FontRecord> owner = ReadCreateFontData(hPrinter, name, stored, &records);
+  OwnedGlobal<FontRecord> owner = ReadCreateFontData(hPrinter, name, decorationCount + barcodeCount, &records);
   if (owner == nullptr) return 0;
   const FontRecord* block = owner.get();
   // The caller sized each array by its count; a record beyond it is dropped.

@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 const BarcodeKindRow BarcodeKindTable[] = {
     {"GetBarNameUPCA", "InitUPCA", "ShowDlgUPCA", 100, 1, 0},

@@ -18,6 +18,7 @@
 #include "ui/sheet/pages.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
