@@ -9,6 +9,7 @@
 #include "settings/font_records.h"
 #include "settings/module.h"
 #include "settings/os_version.h"
+#include "settings/owned.h"
 #include "settings/printer_data.h"
 #include "ui/entry/devmode.h"
 #include "ui/sheet/pages.h"
@@ -94,12 +95,29 @@ bool LoadContextFontLists(SheetContext* context) {
     AllocateFontArray(&context->decorationFonts, &context->decorationFontMemory);
     AllocateFontArray(&context->barcodeFonts, &context->barcodeFontMemory);
     if ((decoration != 0 || barcode != 0) && context->decorationFonts != nullptr && context->barcodeFonts != nullptr) {
-      if (decoration > kFontArrayRecords) decoration = kFontArrayRecords;
-      if (barcode > kFontArrayRecords) barcode = kFontArrayRecords;
-      if (LoadRegisteredFonts(context->printer, context->printerName, decoration, barcode, context->decorationFonts,
-                              context->barcodeFonts) >= 0) {
-        context->decorationFontCount = (int16_t)decoration;
-        context->barcodeFontCount = (int16_t)barcode;
+      if (decoration <= kFontArrayRecords && barcode <= kFontArrayRecords) {
+        if (LoadRegisteredFonts(context->printer, context->printerName, decoration, barcode, context->decorationFonts,
+                                context->barcodeFonts) >= 0) {
+          context->decorationFontCount = (int16_t)decoration;
+          context->barcodeFontCount = (int16_t)barcode;
+        }
+      } else {
+        // Each list holds 70: the kinds lie mixed in the stored value, so all
+        // of it is read and the first 70 of each kind kept; the page says
+        // how many stayed out.
+        OwnedGlobal<FontRecord> decorations = AllocOwnedGlobal<FontRecord>(sizeof(FontRecord) * (decoration + 1));
+        OwnedGlobal<FontRecord> barcodes = AllocOwnedGlobal<FontRecord>(sizeof(FontRecord) * (barcode + 1));
+        if (decorations != nullptr && barcodes != nullptr &&
+            LoadRegisteredFonts(context->printer, context->printerName, decoration, barcode, decorations.get(),
+                                barcodes.get()) > 0) {
+          int keptDecorations = decoration < kFontArrayRecords ? decoration : kFontArrayRecords;
+          int keptBarcodes = barcode < kFontArrayRecords ? barcode : kFontArrayRecords;
+          memcpy(context->decorationFonts, decorations.get(), sizeof(FontRecord) * keptDecorations);
+          memcpy(context->barcodeFonts, barcodes.get(), sizeof(FontRecord) * keptBarcodes);
+          context->decorationFontCount = (int16_t)keptDecorations;
+          context->barcodeFontCount = (int16_t)keptBarcodes;
+          context->fontsLeftOut += decoration - keptDecorations + barcode - keptBarcodes;
+        }
       }
     }
   }

@@ -142,6 +142,19 @@ struct SheetContext {
   WCHAR modulePath[MAX_PATH];
   FontRecord barcodeTrueTypeFonts[12];
   FontRecord trueTypeFonts[2];
+  // The font pages and their dialogs: the record a dialog edits, what it is
+  // for, the two reference check boxes, the font dialogs' own field state,
+  // and how many stored fonts the 70-font limit kept out of the lists.
+  FontRecord editFont;
+  uint16_t fontEditMode;  // kFontEditNew, kFontEditChange, kFontEditTrueType
+  int16_t fontEditIndex;  // list position of the font changed; -1 for a new one
+  uint16_t decoFontReference;
+  uint16_t barFontReference;
+  BOOL fontFieldTextBySelf;  // the dialog writes a size field's text itself
+  BOOL fontSpinRefreshPending;
+  DWORD fontPendingSpin;
+  DWORD fontPendingEdit;
+  int32_t fontsLeftOut;
   // One OK or Apply commits once, whichever page hears PSN_APPLY first.
   BOOL committedThisApply;
   // The paper page and its dialogs (registration 114, reference paper 121).
@@ -171,6 +184,10 @@ constexpr int kFontArrayRecords = 70;
 constexpr int16_t kPaperEditNew = 0;
 constexpr int16_t kPaperEditRegistered = 1;
 constexpr int16_t kPaperEditFreeSize = 2;
+// What a font dialog is opened for (fontEditMode).
+constexpr uint16_t kFontEditNew = 0;
+constexpr uint16_t kFontEditChange = 1;
+constexpr uint16_t kFontEditTrueType = 3;
 
 SheetContext* CreateSheetContext(const DOCUMENTPROPERTYHEADER* document, const DEVICEPROPERTYHEADER* device);
 void DestroySheetContext(SheetContext* context);

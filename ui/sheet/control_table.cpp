@@ -57,6 +57,8 @@ void FillControls(HWND page, DWORD dialogId, const SheetContext& context, const 
         InitNumberField(page, dialogId, (DWORD)row.value, minimum, maximum, value, kUnitPlain, true);
         break;
       }
+      case ControlKind::Button:
+        break;
     }
   }
   ApplyEnableRules(page, context, rows, count);
@@ -89,6 +91,8 @@ void ReadControls(HWND page, DWORD dialogId, SheetContext& context, const Contro
       case ControlKind::SpinPosition:
         // The low word of UDM_GETPOS is the position.
         row.set(context, (SHORT)LOWORD(SendDlgItemMessageW(page, row.value, UDM_GETPOS, 0, 0)));
+        break;
+      case ControlKind::Button:
         break;
     }
   }

@@ -6,6 +6,7 @@
 #include "settings/font_records.h"
 #include "settings/os_version.h"
 #include "ui/fields/units.h"
+#include "ui/pages/create_font.h"
 #include "ui/services/help_line.h"
 
 namespace {
@@ -41,6 +42,8 @@ void ApplyPage(const PageBehaviour& behaviour, SheetContext* context) {
   bool loadsFonts = context->uiMode == kUiModeDocument || context->uiMode == kUiModePreferences;
   if (loadsFonts && context->permission) {
     WriteTrueTypeFontSlots(context->printer, context->printerName, context->trueTypeFonts);
+    SaveCreateFontData(context->printer, context->printerName, context->decorationFontCount, context->barcodeFontCount,
+                       context->decorationFonts, context->barcodeFonts);
   }
 }
 

@@ -583,8 +583,11 @@ QZHOST_API DWORD QzHostLoadedModuleCount() {
 }  // extern "C"
 
 QZHOST_API void QzHostHideExport(LPCWSTR moduleName, const char* procName) {
-  if (moduleName == nullptr) return;
   std::lock_guard<std::recursive_mutex> guard(LoaderLock());
+  if (moduleName == nullptr) {
+    HiddenExports().clear();
+    return;
+  }
   std::u16string key = NameKey(BaseName(moduleName));
   auto& hidden = HiddenExports();
   if (procName != nullptr) {

@@ -140,6 +140,13 @@ QZHOST_API BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RE
 QZHOST_API BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm);
 QZHOST_API BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl);
 
+// The font families installed in the system, one callback a family.
+#define RASTER_FONTTYPE 0x0001
+#define DEVICE_FONTTYPE 0x0002
+#define TRUETYPE_FONTTYPE 0x0004
+typedef int(CALLBACK* FONTENUMPROCW)(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM);
+QZHOST_API int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam);
+
 }  // extern "C"
 
 #endif  // _WIN32

@@ -60,11 +60,13 @@ QZHOST_API void QzHostSetUiLanguage(WORD language);
 // Hides an export of the modules of that file name (a path or a base name,
 // without regard to case): GetProcAddress then fails with
 // ERROR_PROC_NOT_FOUND, as with a module built without it. A NULL procName
-// shows every hidden export of the module again. Stays until changed.
+// shows every hidden export of the module again; a NULL moduleName gives
+// every module its exports back. Stays until changed.
 QZHOST_API void QzHostHideExport(LPCWSTR moduleName, const char* procName);
 
 // Number of modules currently loaded through LoadLibrary (tests).
 QZHOST_API DWORD QzHostLoadedModuleCount();
+
 
 }  // extern "C"
 
