@@ -4,10 +4,11 @@
 #include "ui/services/launchers.h"
 
 #include "settings/module.h"
+#include "ui/backup/dialog.h"
 
 // The dialogs' own procedures register here when their code is built.
 DialogLauncherRow UtilityDialogs[6] = {{114, nullptr}, {121, nullptr}, {122, nullptr},
-                                       {153, nullptr}, {154, nullptr}, {155, nullptr}};
+                                       {153, SettingsFileDlgProc}, {154, nullptr}, {155, nullptr}};
 DialogLauncherRow FontDialogs[2] = {{125, nullptr}, {127, nullptr}};
 
 namespace {

@@ -117,6 +117,12 @@ struct SheetContext {
   FontRecord trueTypeFonts[2];
   // One OK or Apply commits once, whichever page hears PSN_APPLY first.
   BOOL committedThisApply;
+  // The settings backup file's remembered names, whole (the char fields above
+  // hold only their first 260 bytes), read from printer data when dialog 153
+  // first opens.
+  WCHAR backupReadPath[MAX_PATH];
+  WCHAR backupWritePath[MAX_PATH];
+  BOOL backupPathsLoaded;
   SheetContext* selfAtEnd;
 };
 
