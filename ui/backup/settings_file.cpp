@@ -103,6 +103,18 @@ void SetRegistryDword(const WCHAR* printerName, const WCHAR* value, DWORD data) 
   RegCloseKey(key);
 }
 
+// A REG_DWORD under the printer's PrinterDriverData key, or the fallback.
+DWORD ReadRegistryDword(const WCHAR* printerName, const WCHAR* value, DWORD fallback) {
+  WCHAR path[MAX_PATH + 80];
+  if (FormatStringNW(path, std::size(path), kPrinterDriverDataKey, printerName) < 0) return fallback;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return fallback;
+  DWORD data = 0, size = sizeof data, type = 0;
+  const LSTATUS rc = RegQueryValueExW(key, value, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS && type == REG_DWORD && size == sizeof data ? data : fallback;
+}
+
 DWORD ProtocolRegistryValue(int16_t pro) { return pro == 0 ? 0 : pro == 1 ? 1 : 2; }
 
 // A file of ours holds code page 932 text (or UTF-16 with its mark, which
@@ -597,6 +609,11 @@ BOOL RunSettingsFile(HWND window, const WCHAR* path, SheetContext* context, int 
     }
     if (!CheckSettingsFileDevice(window, context)) return FALSE;
   } else {
+    // SYNC and PRO are only copies the operation-mode page takes when it is
+    // shown; the printer's values are the registry's, read as that page reads them.
+    working.DevMode.SYNC = ReadRegistryDword(context->printerName, WSTR("SyncPrint"), 0) != 0 ? 1 : 0;
+    working.DevMode.PRO = (int16_t)ProtocolRegistryValue(
+        (int16_t)ReadRegistryDword(context->printerName, WSTR("PRO"), kStatusProtocolDefault));
     char name[128] = {}, driverVersion[8] = {}, fileVersion[8] = {};
     WideToMultiByteText(context->printerName, -1, name, (int)sizeof name, kCodePageShiftJis);
     const WORD version = GetDriverVersion();

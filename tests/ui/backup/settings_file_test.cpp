@@ -25,8 +25,6 @@ void KnownSettings(SheetContext* c) {
   std::u16string comment = u"ﾛｺﾞ";
   memcpy(dm.SaveComment, comment.c_str(), (comment.size() + 1) * 2);
   dm.PrintSpeed = 4;
-  dm.PRO = 1;
-  dm.SYNC = 1;
   PrinterDataBlock& p = c->working.Printer;
   p.PaperNum = 2;
   p.Papers[1] = p.Papers[0];
@@ -92,6 +90,8 @@ TEST_F(BackupTest, SavedFileHasTheSectionsKeysAndNumberForms) {
   SheetContext* c = Context();
   ASSERT_NE(c, nullptr);
   KnownSettings(c);
+  SetDword(kUiPrinter, u"PRO", 1);
+  SetDword(kUiPrinter, u"SyncPrint", 1);
   ASSERT_TRUE(Save(c, u"C:\\Backup\\golden.ini"));
   EXPECT_EQ(Shown(), std::vector<std::u16string>{});
   const std::u16string expected = U16(
@@ -221,6 +221,8 @@ TEST_F(BackupTest, SaveOnOnePrinterLoadOnAnotherGivesEverythingBack) {
   a->trueTypeFonts[1].Deco.Incriment = -2;
   // A font of 5,000 codes: its first chunk is larger than one value of the file carries.
   StoreDownloadFonts(this, printer_, {5000, 10});
+  SetDword(kUiPrinter, u"PRO", 1);
+  SetDword(kUiPrinter, u"SyncPrint", 1);
   ASSERT_TRUE(Save(a, u"C:\\Backup\\copy.ini"));
   EXPECT_NE(Text("c/Backup/copy.ini").find(u"FONT1_CODE01_2="), std::u16string::npos);
 
@@ -332,7 +334,7 @@ TEST_F(BackupTest, ProtocolOfOlderFilesIsRenumbered) {
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.driverVersion ? k.driverVersion : "-") + " " + (k.pro ? k.pro : "-"));
     SheetContext* c = Context();
-    c->working.DevMode.PRO = 1;
+    SetDword(kUiPrinter, u"PRO", 1);
     ASSERT_TRUE(Save(c, u"C:\\Backup\\pro.ini"));
     std::string text = Bytes("c/Backup/pro.ini");
     auto replace = [&text](const std::string& from, const std::string& to) {
@@ -384,8 +386,8 @@ class BackupRefusalTest : public BackupTest {
     StoreDownloadFonts(this, b, {4100, 3});
     SheetContext* source = Context(b, kSecondPrinter);
     source->working.DevMode.Copies = 9;
-    source->working.DevMode.PRO = 0;
-    source->working.DevMode.SYNC = 1;
+    SetDword(kSecondPrinter, u"PRO", 0);
+    SetDword(kSecondPrinter, u"SyncPrint", 1);
     source->decorationFontCount = 1;
     source->decorationFonts[0] = Decoration(u"Other", 50);
     source->barcodeFontCount = 1;
