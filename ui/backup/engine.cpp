@@ -61,6 +61,18 @@ bool ReadNumber(const char* key, int32_t* out) {
   return true;
 }
 
+// The length of the text's longest start of at most max bytes that does not
+// end inside a double-byte character.
+size_t CharacterBoundary(const char* text, size_t max) {
+  size_t bytes = 0;
+  while (text[bytes] != 0) {
+    const size_t step = IsDBCSLeadByteEx(kCodePageShiftJis, (BYTE)text[bytes]) && text[bytes + 1] != 0 ? 2 : 1;
+    if (bytes + step > max) break;
+    bytes += step;
+  }
+  return bytes;
+}
+
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -152,19 +164,15 @@ bool IniWideString(const char* key, WCHAR* field, int length) {
     // The field's text up to its terminator or its end, never past it.
     std::vector<WCHAR> wide((size_t)length + 1, 0);
     for (int i = 0; i < length && field[i] != 0; ++i) wide[(size_t)i] = field[i];
-    char text[kIniWideBytes + 1];
-    WideToMultiByteText(wide.data(), -1, text, (int)sizeof text, kCodePageShiftJis);
-    return WriteValue(key, text);
+    // Converted whole, then cut to 63 bytes between two characters.
+    std::vector<char> text((size_t)length * 2 + 2, 0);
+    WideToMultiByteText(wide.data(), -1, text.data(), (int)text.size(), kCodePageShiftJis);
+    text[CharacterBoundary(text.data(), kIniWideBytes)] = 0;
+    return WriteValue(key, text.data());
   }
   char text[kIniNumberChars + 2];
   if (!ReadValue(key, text, kIniNumberChars)) return false;
-  // At most 63 bytes, and never half of a double-byte character.
-  int bytes = 0;
-  while (text[bytes] != 0) {
-    const int step = IsDBCSLeadByteEx(kCodePageShiftJis, (BYTE)text[bytes]) && text[bytes + 1] != 0 ? 2 : 1;
-    if (bytes + step > kIniWideBytes) break;
-    bytes += step;
-  }
+  const int bytes = (int)CharacterBoundary(text, kIniWideBytes);
   std::vector<WCHAR> wide((size_t)length, 0);
   Cp932ToWide(text, bytes, wide.data(), length * (int)sizeof(WCHAR));
   memcpy(field, wide.data(), (size_t)length * sizeof(WCHAR));

@@ -85,10 +85,10 @@ std::vector<BYTE> ReadWholeValue(HANDLE printer, const WCHAR* name) {
   return bytes;
 }
 
-std::u16string FontValueName(const char* format, int font, int chunk) {
+WideName FontValueName(const char* format, int font, int chunk) {
   char text[48];
   FormatStringNA(text, sizeof text, format, font, chunk);
-  return std::u16string(text, text + strlen(text));
+  return WideName(text, text + strlen(text));
 }
 
 void SetRegistryDword(const WCHAR* printerName, const WCHAR* value, DWORD data) {
@@ -184,8 +184,8 @@ void CommitLoad(SheetContext* context, SettingsFileLoad* load) {
   }
   memcpy(context->trueTypeFonts, load->trueTypeFonts, sizeof load->trueTypeFonts);
   for (const PendingPrinterData& value : load->printerData) {
-    SetPrinterDataValue(context->printer, reinterpret_cast<const WCHAR*>(value.name.c_str()), value.type,
-                        value.bytes.data(), (DWORD)value.bytes.size());
+    SetPrinterDataValue(context->printer, value.name.c_str(), value.type, value.bytes.data(),
+                        (DWORD)value.bytes.size());
   }
   if (load->setSync) SetRegistryDword(context->printerName, WSTR("SyncPrint"), load->syncPrint);
   if (load->setProtocol) SetRegistryDword(context->printerName, WSTR("PRO"), load->protocol);
@@ -394,8 +394,7 @@ bool AccessDownloadFontSection(HWND, SheetContext* context, SettingsFileLoad* lo
     int size = kStoredFontCountBytes;
     if (!IniHexBytes("FONT_NUM", number, &size)) return false;
     for (int d = 1; d <= count; ++d) {
-      std::vector<BYTE> codeNumber =
-          ReadWholeValue(context->printer, (const WCHAR*)FontValueName("FONT%d_CODE_NUM", d, 0).c_str());
+      std::vector<BYTE> codeNumber = ReadWholeValue(context->printer, FontValueName("FONT%d_CODE_NUM", d, 0).c_str());
       // One byte (as older loads restored it) or the 16-bit count.
       uint16_t chunks = 0;
       memcpy(&chunks, codeNumber.data(), codeNumber.size() < 2 ? codeNumber.size() : 2);
@@ -405,8 +404,7 @@ bool AccessDownloadFontSection(HWND, SheetContext* context, SettingsFileLoad* lo
       FormatStringNA(text, sizeof text, "%02x", (unsigned)chunks);
       if (!IniWriteText(key, text)) return false;
       for (int c = 1; c <= chunks; ++c) {
-        std::vector<BYTE> codes =
-            ReadWholeValue(context->printer, (const WCHAR*)FontValueName("FONT%d_CODE%02d", d, c).c_str());
+        std::vector<BYTE> codes = ReadWholeValue(context->printer, FontValueName("FONT%d_CODE%02d", d, c).c_str());
         // The graphics driver reads 4,000 codes a chunk: a larger value is no chunk of a font.
         if ((int)codes.size() > kStoredFontChunkBytes) return false;
         // A chunk larger than one value of the file can carry goes in parts.
@@ -424,8 +422,7 @@ bool AccessDownloadFontSection(HWND, SheetContext* context, SettingsFileLoad* lo
           ++part;
         } while (at < codes.size());
       }
-      std::vector<BYTE> data =
-          ReadWholeValue(context->printer, (const WCHAR*)FontValueName("FONT%d_DATA", d, 0).c_str());
+      std::vector<BYTE> data = ReadWholeValue(context->printer, FontValueName("FONT%d_DATA", d, 0).c_str());
       if ((int)data.size() > kIniHexBytes) return false;
       int n = (int)data.size();
       FormatStringNA(key, sizeof key, "FONT%d_DATA", d);

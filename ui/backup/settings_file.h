@@ -35,8 +35,10 @@ constexpr DWORD kMsgHeadDensityDiffers = 2500;
 
 // What a load writes outside the working settings, held back until the
 // whole file has been read so that a failed load leaves everything as it was.
+using WideName = std::basic_string<WCHAR>;
+
 struct PendingPrinterData {
-  std::u16string name;
+  WideName name;
   DWORD type;
   std::vector<BYTE> bytes;
 };

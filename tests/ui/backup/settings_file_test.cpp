@@ -489,6 +489,19 @@ TEST_F(BackupRefusalTest, PrinterWideChoicesNeedPermission) {
   EXPECT_EQ(Dword(kUiPrinter, u"SyncPrint"), 0);
 }
 
+TEST_F(BackupTest, LongNamesAreCutBetweenCharactersAndUnwritableFilesFail) {
+  SheetContext* c = Context();
+  // 40 double-byte characters: 80 bytes, cut to 31 characters (62 bytes).
+  std::u16string name(40, u'用');
+  memset(c->working.Printer.Papers[0].PaperName, 0, sizeof c->working.Printer.Papers[0].PaperName);
+  memcpy(c->working.Printer.Papers[0].PaperName, name.c_str(), name.size() * 2);
+  ASSERT_TRUE(Save(c, u"C:\\Backup\\long.ini"));
+  EXPECT_NE(Text("c/Backup/long.ini").find(u"PaperName=" + std::u16string(31, u'用') + u"\r\n"), std::u16string::npos);
+  ASSERT_TRUE(Load(c, u"C:\\Backup\\long.ini"));
+  EXPECT_EQ(std::u16string((const char16_t*)c->working.Printer.Papers[0].PaperName), std::u16string(31, u'用'));
+  EXPECT_FALSE(Save(c, u"C:\\NoSuchFolder\\x.ini"));
+}
+
 TEST_F(BackupTest, ABareNameLivesInTheSystemDirectory) {
   SheetContext* c = Context();
   // 表 is 0x95 0x5C in code page 932: its trail byte is a backslash, the name is still bare.
