@@ -54,7 +54,17 @@ DWORD ResolveFile(const WCHAR* name, std::string* hostPath) {
   return MapWindowsPath(path.c_str(), hostPath);
 }
 
+// Whether a name holds something other than a regular file (a folder, a
+// link that leads nowhere readable): such a name is neither read nor replaced.
+bool IsUnreadableEntry(const std::string& hostPath) {
+  struct stat info;
+  if (lstat(hostPath.c_str(), &info) != 0) return false;
+  if (stat(hostPath.c_str(), &info) != 0) return true;
+  return !S_ISREG(info.st_mode);
+}
+
 bool LoadIni(const std::string& hostPath, IniText* out) {
+  if (IsUnreadableEntry(hostPath)) return false;
   std::ifstream in(hostPath, std::ios::binary);
   if (!in) return false;
   std::stringstream buffer;
@@ -279,7 +289,11 @@ BOOL Write(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCH
   }
   std::lock_guard<std::mutex> lock(IniLock());
   IniText ini;
-  LoadIni(path, &ini);
+  // A file that exists but cannot be read would lose all it holds to the rewrite.
+  if (!LoadIni(path, &ini) && (IsUnreadableEntry(path) || access(path.c_str(), F_OK) == 0)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   size_t begin = 0, end = 0;
   bool found = FindSection(ini, section, &begin, &end);
   if (key == nullptr) {

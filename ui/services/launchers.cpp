@@ -4,12 +4,13 @@
 #include "ui/services/launchers.h"
 
 #include "settings/module.h"
+#include "ui/backup/dialog.h"
 #include "ui/dialogs/barcode_font.h"
 #include "ui/dialogs/decoration_font.h"
 
 // The dialogs' own procedures register here when their code is built.
 DialogLauncherRow UtilityDialogs[6] = {{114, nullptr}, {121, nullptr}, {122, nullptr},
-                                       {153, nullptr}, {154, nullptr}, {155, nullptr}};
+                                       {153, SettingsFileDlgProc}, {154, nullptr}, {155, nullptr}};
 DialogLauncherRow FontDialogs[2] = {{125, DecorationFontDlgProc}, {127, BarcodeFontDlgProc}};
 
 namespace {

@@ -173,6 +173,12 @@ struct SheetContext {
   WORD spinRefreshPending;
   WORD pendingSpinField;
   WORD focusedLengthField;
+  // The settings backup file's remembered names, whole (the char fields above
+  // hold only their first 260 bytes), read from printer data when dialog 153
+  // first opens.
+  WCHAR backupReadPath[MAX_PATH];
+  WCHAR backupWritePath[MAX_PATH];
+  BOOL backupPathsLoaded;
   SheetContext* selfAtEnd;
 };
 

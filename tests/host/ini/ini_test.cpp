@@ -5,6 +5,9 @@
 #include "platform/kernel.h"
 #include "platform/system.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -177,6 +180,24 @@ TEST_F(IniTest, WinIniAndUtf16Files) {
   EXPECT_EQ(wide[0], u'値');
   EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"Two", u"2", u"C:\\Setup\\test.ini"));
   EXPECT_EQ(Contents().substr(0, 2), "\xFF\xFE");
+}
+
+TEST_F(IniTest, NamesThatAreNoReadableFileAreNeitherReadNorReplaced) {
+  // A folder and a link that leads nowhere: reads give the default, writes fail.
+  CreateDirectoryA("C:\\Setup\\folder.ini", nullptr);
+  ASSERT_EQ(symlink("loop.ini", (root() + "/c/Setup/loop.ini").c_str()), 0);
+  for (const char* file : {"C:\\Setup\\folder.ini", "C:\\Setup\\loop.ini"}) {
+    SCOPED_TRACE(file);
+    char buffer[16] = "#";
+    EXPECT_EQ(GetPrivateProfileStringA("S", "Key", "def", buffer, sizeof buffer, file), 3u);
+    EXPECT_STREQ(buffer, "def");
+    SetLastError(0xdeadbeef);
+    EXPECT_FALSE(WritePrivateProfileStringA("S", "Key", "1", file));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+  }
+  struct stat info;
+  EXPECT_EQ(stat((root() + "/c/Setup/folder.ini").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
 }
 
 }  // namespace
