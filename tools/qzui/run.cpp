@@ -24,6 +24,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <vector>
@@ -225,9 +226,17 @@ std::string FieldValue(const BYTE* base, const qztools::DevModeField& f) {
 // from the start of the whole settings record).
 std::vector<std::string> FieldChanges(const std::vector<qztools::DevModeField>& fields, const BYTE* before,
                                       const BYTE* after, uint32_t from, uint32_t to, const std::string& indent) {
+  // The display fields share their bytes with printer fields (DEVMODEW's
+  // unions): a change shows once, by the printer field's name.
+  static const char* const kDisplayAliases[] = {"dmPosition.x", "dmPosition.y", "dmDisplayOrientation",
+                                                "dmDisplayFixedOutput", "dmDisplayFlags"};
   std::vector<std::string> lines;
   for (const qztools::DevModeField& f : fields) {
     if (f.offset < from || f.offset >= to) continue;
+    if (std::any_of(std::begin(kDisplayAliases), std::end(kDisplayAliases),
+                    [&](const char* alias) { return std::strcmp(alias, f.name) == 0; })) {
+      continue;
+    }
     qztools::DevModeField local = f;
     local.offset -= from;
     std::string a = FieldValue(before, local);
