@@ -714,7 +714,7 @@ class Runner {
         out_ << "devmode handed back: none\n";
       } else {
         std::vector<std::string> lines =
-            FieldChanges(qztools::DevModeFields(), in.data(), outBuffer.data(), 0, sizeof(DEVMODEW) + 300, "  ");
+            FieldChanges(qztools::DevModeFields(), in.data(), outBuffer.data(), 0, sizeof(DriverDevMode), "  ");
         const DriverDevMode* a = reinterpret_cast<const DriverDevMode*>(in.data());
         const DriverDevMode* b = reinterpret_cast<const DriverDevMode*>(outBuffer.data());
         if (a->Signature != b->Signature) {
@@ -758,7 +758,7 @@ class Runner {
       out_ << "printer devmode changed:\n";
       if (before.devmode.size() == sizeof(DriverDevMode) && after.devmode.size() == sizeof(DriverDevMode)) {
         for (const std::string& l : FieldChanges(qztools::DevModeFields(), before.devmode.data(), after.devmode.data(),
-                                                 0, sizeof(DEVMODEW) + 300, "  ")) {
+                                                 0, sizeof(DriverDevMode), "  ")) {
           out_ << l << "\n";
         }
       } else {

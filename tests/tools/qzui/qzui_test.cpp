@@ -6,7 +6,7 @@
 // The golden print-outs are tests/golden/ui/NAME.txt beside NAME.ui. After a
 // change that alters what the sheets show (a page gets its controls), rewrite
 // them with
-//     QZ_UPDATE_GOLDEN=1 ctest --test-dir build -R qzui
+//     QZ_UPDATE_GOLDEN=1 ctest --test-dir build -R Qzui
 // and look at the diff before committing it.
 #include "qzjob/cli.h"
 #include "qzui/cli.h"
@@ -43,6 +43,14 @@ std::string Replace(std::string text, const std::string& what, const std::string
   }
   return text;
 }
+
+// Runs the test in a folder (shot files are written where qzui runs) and
+// goes back after.
+struct WorkIn {
+  std::filesystem::path previous = std::filesystem::current_path();
+  explicit WorkIn(const std::string& dir) { std::filesystem::current_path(dir); }
+  ~WorkIn() { std::filesystem::current_path(previous); }
+};
 
 struct Outcome {
   int code = -1;
@@ -111,7 +119,7 @@ TEST_F(QzuiTest, PackageSheetsAgainstGoldenPrintOuts) {
 // a message box answered, a file dialog answered, a modal dialog that refuses
 // OK with a message box before it closes, a picture, OK.
 TEST_F(QzuiTest, StatementsReachEveryControlAndTheDialogsTheyOpen) {
-  std::filesystem::current_path(root());
+  WorkIn work(root());
   Golden("stand_in", {"--ui-driver", QZ_STAND_IN_SHEET, "--dump"});
   // The picture of the owner-drawn control: the left half black, as drawn.
   PngRead png = ReadPng(ReadFile(root() + "/picture.png"));
@@ -181,13 +189,19 @@ TEST_F(QzuiTest, AJobOnTheSameRootPrintsWithWhatTheSheetStored) {
 
 // The examples of the README play as they stand.
 TEST_F(QzuiTest, TheExamplesPlay) {
-  std::filesystem::current_path(root());
+  WorkIn work(root());
   for (const char* example : {"preferences.ui", "document.ui"}) {
     SCOPED_TRACE(example);
     Outcome r = Qzui({std::string(QZ_EXAMPLES_DIR) + "/" + example, "--root", root()});
     EXPECT_EQ(r.code, 0) << r.err;
   }
   EXPECT_TRUE(std::filesystem::exists(root() + "/document-paper.png"));
+  // --shot: each page as it is left, numbered in order.
+  Outcome r = Qzui({std::string(QZ_EXAMPLES_DIR) + "/preferences.ui", "--root", root(), "--shot", root() + "/shots"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("shot " + root() + "/shots/shot-003.png "), std::string::npos) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(root() + "/shots/shot-004.png"));
+  EXPECT_TRUE(ReadPng(ReadFile(root() + "/shots/shot-001.png")).error.empty());
 }
 
 }  // namespace
