@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace qzjob;
+using namespace qztools;
 
 namespace {
 

@@ -6,14 +6,11 @@
 #include "decode.h"
 #include "job_file.h"
 #include "job_run.h"
+#include "machine.h"
 
 #include "platform/host.h"
 #include "platform/host_fonts.h"
 #include "platform/host_spooler.h"
-
-#include <stdlib.h>
-
-#include <filesystem>
 
 namespace qzjob {
 namespace {
@@ -78,41 +75,6 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
   return true;
 }
 
-// Switches the host to a root for the run and back to the previous one after;
-// a temporary root is removed again.
-class RootScope {
- public:
-  explicit RootScope(bool restore) : restore_(restore) {
-    if (restore_) previous_ = QzHostGetRoot();
-  }
-  ~RootScope() {
-    if (!entered_) return;
-    if (restore_) QzHostSetRoot(previous_.c_str());
-    if (!temporary_.empty()) {
-      std::error_code ec;
-      std::filesystem::remove_all(temporary_, ec);
-    }
-  }
-  bool Enter(const std::string& root) {
-    std::string dir = root;
-    if (dir.empty()) {
-      std::error_code ec;
-      std::string pattern = (std::filesystem::temp_directory_path(ec) / "qzjob-XXXXXX").string();
-      if (ec || mkdtemp(pattern.data()) == nullptr) return false;
-      dir = temporary_ = pattern;
-    }
-    QzHostSetRoot(dir.c_str());
-    entered_ = true;
-    return true;
-  }
-
- private:
-  bool restore_;
-  std::string previous_;
-  std::string temporary_;
-  bool entered_ = false;
-};
-
 // A UTF-8 text in quotes, with '"', '\' and control characters escaped.
 std::string QuoteUtf8(const std::string& text) {
   std::string out = "\"";
@@ -152,7 +114,7 @@ int QzjobMain(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return kExitJobError;
   }
 
-  RootScope root(restoreRoot);
+  qztools::RootScope root(restoreRoot, "qzjob");
   if (!root.Enter(options.root)) {
     err << "qzjob: cannot make a temporary host root\n";
     return kExitCallFailed;

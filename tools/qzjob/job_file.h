@@ -51,6 +51,7 @@
 #include "bmp.h"
 #include "devmode_fields.h"
 #include "settings/records.h"
+#include "text.h"
 
 #include <cstdint>
 #include <memory>
@@ -58,6 +59,18 @@
 #include <vector>
 
 namespace qzjob {
+
+// The field table and the texts are shared with qzui.
+using qztools::ApplyDevModeAssignments;
+using qztools::ApplySettingsAssignments;
+using qztools::CheckDevModeNumber;
+using qztools::CheckDevModeText;
+using qztools::DevModeAssignment;
+using qztools::DevModeField;
+using qztools::DevModeFields;
+using qztools::FieldType;
+using qztools::FindDevModeField;
+using qztools::FindSettingsField;
 
 struct JobError {
   int line = 0;  // 0: not about one line
@@ -142,8 +155,7 @@ struct JobFile {
 bool ParseJobText(const std::string& text, const std::string& baseDir, JobFile& out, JobError& error);
 bool ParseJobFile(const std::string& path, JobFile& out, JobError& error);
 
-// UTF-8 to UTF-16; false for invalid UTF-8.
-bool Utf8ToUtf16(const std::string& in, std::u16string& out);
-std::string Utf16ToUtf8(const std::u16string& in);
+using qztools::Utf16ToUtf8;
+using qztools::Utf8ToUtf16;
 
 }  // namespace qzjob

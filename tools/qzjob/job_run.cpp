@@ -16,10 +16,9 @@
 #include "settings/devmode.h"
 #include "settings/font_records.h"
 #include "settings/registration.h"
+#include "machine.h"
 #include "stored_settings.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,131 +32,8 @@
 namespace qzjob {
 namespace {
 
-const WCHAR kDriverDirectory[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\";
-const WCHAR kPort[] = u"QZUSB001:";
-
-#ifdef QZJOB_DEFAULT_DRIVER
-const char kDefaultDriver[] = QZJOB_DEFAULT_DRIVER;
-#else
-const char kDefaultDriver[] = "";
-#endif
-#ifdef QZJOB_DEFAULT_UI_DRIVER
-const char kDefaultUiDriver[] = QZJOB_DEFAULT_UI_DRIVER;
-#else
-const char kDefaultUiDriver[] = "";
-#endif
-
 std::string CallFailed(const char* call) {
   return std::string(call) + " failed (error " + std::to_string(GetLastError()) + ")";
-}
-
-// A file of the package where the installer leaves it for the spooler.
-std::u16string StagedPath(const WCHAR* file) { return std::u16string(kDriverDirectory) + file; }
-
-bool FileExists(const std::u16string& windowsPath, std::string* hostPath = nullptr) {
-  char path[4096];
-  struct stat st;
-  if (!QzHostMapPath(windowsPath.c_str(), path, sizeof path)) return false;
-  if (hostPath != nullptr) *hostPath = path;
-  return stat(path, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Puts a module into the driver directory: the one given (the installer leaves
-// one of the same content alone), else the one there when it can be loaded,
-// else the build's, which also replaces a damaged one.
-bool StageModule(const std::string& given, const char* builtDefault, const WCHAR* file, std::string& failure) {
-  std::string source = given;
-  if (source.empty()) {
-    if (QzHostIsLoadableModule(StagedPath(file).c_str())) return true;
-    source = builtDefault;
-  }
-  if (source.empty()) {
-    failure = "the host root holds no " + Utf16ToUtf8(file) + ": give --driver PATH";
-    return false;
-  }
-  if (!QzHostInstallModule(source.c_str(), StagedPath(file).c_str())) {
-    failure = "QzHostInstallModule(\"" + source + "\") failed (error " + std::to_string(GetLastError()) + ")";
-    return false;
-  }
-  return true;
-}
-
-// The package's files in the driver directory, registered as the installer
-// registers them; the spooler copies them into its version folder.
-bool InstallPackage(const RunOptions& options, std::string& failure) {
-  const DriverRegistration& r = kPackageDriver;
-  if (!StageModule(options.driverPath, kDefaultDriver, r.DriverFile, failure) ||
-      !StageModule("", kDefaultUiDriver, r.ConfigFile, failure)) {
-    return false;
-  }
-  std::string helpPath;
-  if (!FileExists(StagedPath(r.HelpFile), &helpPath)) {
-    std::ofstream help(helpPath, std::ios::binary);
-    help << "QZ907R\n";
-    if (!help) {
-      failure = "cannot write " + helpPath;
-      return false;
-    }
-  }
-  DRIVER_INFO_3W info = {};
-  info.cVersion = r.Version;
-  info.pName = (LPWSTR)r.Name;
-  info.pDriverPath = (LPWSTR)r.DriverFile;
-  info.pDataFile = (LPWSTR)r.DataFile;
-  info.pConfigFile = (LPWSTR)r.ConfigFile;
-  info.pHelpFile = (LPWSTR)r.HelpFile;
-  info.pDependentFiles = (LPWSTR)r.DependentFiles;
-  info.pMonitorName = (LPWSTR)r.MonitorName;
-  info.pDefaultDataType = (LPWSTR)r.DefaultDataType;
-  if (!AddPrinterDriverExW(nullptr, 3, (LPBYTE)&info, APD_COPY_ALL_FILES)) {
-    failure = CallFailed("AddPrinterDriverExW");
-    return false;
-  }
-  return true;
-}
-
-// Creates the printer unless the machine has it already; the spooler has the
-// user-interface driver initialise it.
-
-// Held while one qzjob sets up the machine, so another one on the same root
-// never finds a printer half created.
-class SetUpLock {
- public:
-  SetUpLock() {
-    std::string path = std::string(QzHostGetRoot()) + "/qzjob.lock";
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ >= 0) flock(fd_, LOCK_EX);
-  }
-  ~SetUpLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  SetUpLock(const SetUpLock&) = delete;
-  SetUpLock& operator=(const SetUpLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
-
-bool EnsurePrinter(const std::u16string& printer, std::string& failure) {
-  HANDLE h = nullptr;
-  if (OpenPrinterW((LPWSTR)printer.c_str(), &h, nullptr)) {
-    ClosePrinter(h);
-    return true;
-  }
-  PRINTER_INFO_2W info = {};
-  info.pPrinterName = (LPWSTR)printer.c_str();
-  info.pPortName = (LPWSTR)kPort;
-  info.pDriverName = (LPWSTR)kPackageDriver.Name;
-  info.pPrintProcessor = (LPWSTR)u"winprint";
-  info.pDatatype = (LPWSTR)kPackageDriver.DefaultDataType;
-  info.Attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST;
-  h = AddPrinterW(nullptr, 2, (LPBYTE)&info);
-  if (h == nullptr) {
-    failure = CallFailed("AddPrinterW");
-    return false;
-  }
-  ClosePrinter(h);
-  return true;
 }
 
 bool WriteRegistryValues(const JobFile& job, std::string& failure) {
@@ -259,9 +135,9 @@ struct PageWriter {
     char name[32];
     std::snprintf(name, sizeof name, "/page-%03zu.png", files->size() + 1);
     std::string path = dir + name;
-    PngImage png;
+    qztools::PngImage png;
     std::string why;
-    if (!PageToPng(page, palette, png, why) || !WritePngFile(path, png, why)) {
+    if (!PageToPng(page, palette, png, why) || !qztools::WritePngFile(path, png, why)) {
       if (error.empty()) error = "page image " + path + ": " + why;
       return;
     }
@@ -408,9 +284,11 @@ bool SetUpPageWriter(const RunOptions& options, qzhost::GdiFrontEnd& gdi, PageWr
 bool RunJob(const JobFile& job, const RunOptions& options, RunResult& result) {
   result = RunResult();
   {
-    SetUpLock lock;
-    if (!InstallPackage(options, result.failure) || !EnsurePrinter(job.printer, result.failure) ||
-        !StoreSettings(job, result.failure) || !WriteRegistryValues(job, result.failure) ||
+    qztools::SetUpLock lock;
+    qztools::PackageModules modules;
+    modules.driverPath = options.driverPath;
+    if (!qztools::InstallPackage(modules, result.failure) || !qztools::EnsurePrinter(job.printer, result.failure) ||
+        !qztools::StoreSettings(job.printer, job.stored, result.failure) || !WriteRegistryValues(job, result.failure) ||
         !WriteRegisteredFonts(job, result.failure)) {
       return false;
     }

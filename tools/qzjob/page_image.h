@@ -9,6 +9,9 @@
 
 namespace qzjob {
 
+using qztools::PngColor;
+using qztools::PngImage;
+
 // The bitmap of a page surface as a PNG image: 1- and 8-bit surfaces indexed
 // with the device palette (hpal, PAL_INDEXED), 24-bit ones as RGB. False (and
 // why) for a surface without bits or of another format, or an unreadable

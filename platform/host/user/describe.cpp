@@ -61,4 +61,14 @@ QZHOST_API std::string UiDescribe(HWND window) {
   return out;
 }
 
+QZHOST_API std::vector<HWND> UiChildren(HWND window) {
+  Window* w = Peek(window);
+  std::vector<HWND> out;
+  if (w == nullptr) return out;
+  for (HWND child : w->children) {
+    if (Peek(child) != nullptr) out.push_back(child);
+  }
+  return out;
+}
+
 }  // namespace qzhost

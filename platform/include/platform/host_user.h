@@ -79,6 +79,8 @@ QZHOST_API HWND UiOpenSheet();
 // A window and its controls, one line each: id, class, text, state
 // ("disabled", "hidden", "checked", the selection, the position ...).
 QZHOST_API std::string UiDescribe(HWND window);
+// The child windows of a window, in creation (z) order.
+QZHOST_API std::vector<HWND> UiChildren(HWND window);
 
 // What TextOutW and ExtTextOutW were asked to draw.
 struct UiTextCall {

@@ -1,6 +1,6 @@
-// The fields a job file may set in the job's DriverDevMode: the public DEVMODEW
-// fields by their DEVMODEW names, the private fields by their record names
-// (FreePaper.LabelWidth, ColorAdjust.caContrast, Reserved506[2] ...).
+// The fields of a DriverDevMode that job files and sheet scripts name: the
+// public DEVMODEW fields by their DEVMODEW names, the private fields by their
+// record names (FreePaper.LabelWidth, ColorAdjust.caContrast, Reserved506[2] ...).
 #pragma once
 
 #include "settings/records.h"
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace qzjob {
+namespace qztools {
 
 enum class FieldType { Int16, UInt16, Int32, UInt32, Text };
 
@@ -41,6 +41,8 @@ bool CheckDevModeText(const DevModeField& field, const std::u16string& value, st
 // (PaperNum, Paper[i].PaperName .. Paper[i].UserDef for i 0..19, HeadDensity,
 // Mecha, OverlayNum, OverlayKeyMax); offsets count from the record's start.
 const DevModeField* FindSettingsField(const std::string& name);
+// All of them, the DriverDevMode rows first.
+const std::vector<DevModeField>& SettingsFields();
 
 // The same for a whole settings record (DevMode bits set as above).
 void ApplySettingsAssignments(DriverSettings& settings, const std::vector<DevModeAssignment>& assignments);
@@ -50,4 +52,4 @@ void ApplySettingsAssignments(DriverSettings& settings, const std::vector<DevMod
 // whole word at its place in the order.
 void ApplyDevModeAssignments(DriverDevMode& devmode, const std::vector<DevModeAssignment>& assignments);
 
-}  // namespace qzjob
+}  // namespace qztools

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-namespace qzjob {
+namespace qztools {
 namespace {
 
 const WCHAR kPrivateDevMode[] = u"Private DevMode";
@@ -55,17 +55,18 @@ bool ReadSettings(HANDLE h, DriverSettings& settings, std::string& failure) {
 
 }  // namespace
 
-bool StoreSettings(const JobFile& job, std::string& failure) {
-  if (job.stored.empty()) return true;
+bool StoreSettings(const std::u16string& printerName, const std::vector<DevModeAssignment>& stored,
+                   std::string& failure) {
+  if (stored.empty()) return true;
   Printer printer;
   PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-  if (!OpenPrinterW((LPWSTR)job.printer.c_str(), &printer.handle, &defaults)) {
+  if (!OpenPrinterW((LPWSTR)printerName.c_str(), &printer.handle, &defaults)) {
     failure = Failed("OpenPrinterW", GetLastError());
     return false;
   }
   auto settings = std::make_unique<DriverSettings>();
   if (!ReadSettings(printer.handle, *settings, failure)) return false;
-  ApplySettingsAssignments(*settings, job.stored);
+  ApplySettingsAssignments(*settings, stored);
   DWORD rc = SetPrinterDataW(printer.handle, (LPWSTR)kPrivateDevMode, REG_BINARY, (LPBYTE)&settings->Printer,
                              sizeof(settings->Printer));
   if (rc != ERROR_SUCCESS) {
@@ -79,7 +80,7 @@ bool StoreSettings(const JobFile& job, std::string& failure) {
   }
   auto kept = std::make_unique<DriverSettings>();
   if (!ReadSettings(printer.handle, *kept, failure)) return false;
-  for (const DevModeAssignment& a : job.stored) {
+  for (const DevModeAssignment& a : stored) {
     const DevModeField& f = *a.field;
     size_t bytes = f.type == FieldType::Text                                   ? f.chars * sizeof(WCHAR)
                    : f.type == FieldType::Int32 || f.type == FieldType::UInt32 ? 4
@@ -92,4 +93,4 @@ bool StoreSettings(const JobFile& job, std::string& failure) {
   return true;
 }
 
-}  // namespace qzjob
+}  // namespace qztools

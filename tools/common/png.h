@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace qzjob {
+namespace qztools {
 
 enum class PngColor : uint8_t { Gray = 0, Rgb = 2, Indexed = 3 };
 
@@ -34,4 +34,4 @@ std::string ZlibCompress(const uint8_t* data, size_t size, size_t rowBytes);
 bool EncodePng(const PngImage& image, std::string& png, std::string& error);
 bool WritePngFile(const std::string& path, const PngImage& image, std::string& error);
 
-}  // namespace qzjob
+}  // namespace qztools

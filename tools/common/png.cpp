@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-namespace qzjob {
+namespace qztools {
 namespace {
 
 const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -225,4 +225,4 @@ bool WritePngFile(const std::string& path, const PngImage& image, std::string& e
   return true;
 }
 
-}  // namespace qzjob
+}  // namespace qztools

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <iterator>
 
-namespace qzjob {
+namespace qztools {
 namespace {
 
 #define PUB(f, t, bit) \
@@ -226,9 +226,13 @@ void ApplyFields(uint8_t* base, DWORD* dmFields, const std::vector<DevModeAssign
 
 }  // namespace
 
-const DevModeField* FindSettingsField(const std::string& name) {
+const std::vector<DevModeField>& SettingsFields() {
   static const SettingsTable* table = new SettingsTable();
-  for (const DevModeField& f : table->fields) {
+  return table->fields;
+}
+
+const DevModeField* FindSettingsField(const std::string& name) {
+  for (const DevModeField& f : SettingsFields()) {
     if (name == f.name) return &f;
   }
   return nullptr;
@@ -293,4 +297,4 @@ void ApplyDevModeAssignments(DriverDevMode& devmode, const std::vector<DevModeAs
   ApplyFields((uint8_t*)&devmode, &devmode.dm.dmFields, assignments);
 }
 
-}  // namespace qzjob
+}  // namespace qztools

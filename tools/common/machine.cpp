@@ -1,0 +1,171 @@
+// Host root, package installation and printer creation shared by the tools.
+#include "machine.h"
+
+#include "platform/host.h"
+#include "platform/host_modules.h"
+#include "platform/kernel.h"
+#include "platform/spool.h"
+#include "settings/registration.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace qztools {
+namespace {
+
+const WCHAR kDriverDirectory[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\";
+const WCHAR kPort[] = u"QZUSB001:";
+
+#ifdef QZTOOLS_DEFAULT_DRIVER
+const char kDefaultDriver[] = QZTOOLS_DEFAULT_DRIVER;
+#else
+const char kDefaultDriver[] = "";
+#endif
+#ifdef QZTOOLS_DEFAULT_UI_DRIVER
+const char kDefaultUiDriver[] = QZTOOLS_DEFAULT_UI_DRIVER;
+#else
+const char kDefaultUiDriver[] = "";
+#endif
+
+std::string CallFailed(const char* call) {
+  return std::string(call) + " failed (error " + std::to_string(GetLastError()) + ")";
+}
+
+std::string Narrow(const WCHAR* text) {
+  std::string out;
+  for (; *text != 0; ++text) out += *text < 0x80 ? (char)*text : '?';
+  return out;
+}
+
+// A file of the package where the installer leaves it for the spooler.
+std::u16string StagedPath(const WCHAR* file) { return std::u16string(kDriverDirectory) + file; }
+
+bool FileExists(const std::u16string& windowsPath, std::string* hostPath = nullptr) {
+  char path[4096];
+  struct stat st;
+  if (!QzHostMapPath(windowsPath.c_str(), path, sizeof path)) return false;
+  if (hostPath != nullptr) *hostPath = path;
+  return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Puts a module into the driver directory: the one given (the installer leaves
+// one of the same content alone), else the one there when it can be loaded,
+// else the build's, which also replaces a damaged one.
+bool StageModule(const std::string& given, const char* builtDefault, const WCHAR* file, const char* option,
+                 std::string& failure) {
+  std::string source = given;
+  if (source.empty()) {
+    if (QzHostIsLoadableModule(StagedPath(file).c_str())) return true;
+    source = builtDefault;
+  }
+  if (source.empty()) {
+    failure = "the host root holds no " + Narrow(file) + ": give " + option + " PATH";
+    return false;
+  }
+  if (!QzHostInstallModule(source.c_str(), StagedPath(file).c_str())) {
+    failure = "QzHostInstallModule(\"" + source + "\") failed (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+RootScope::RootScope(bool restore, const char* prefix) : restore_(restore), prefix_(prefix) {
+  if (restore_) previous_ = QzHostGetRoot();
+}
+
+RootScope::~RootScope() {
+  if (!entered_) return;
+  if (restore_) QzHostSetRoot(previous_.c_str());
+  if (!temporary_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(temporary_, ec);
+  }
+}
+
+bool RootScope::Enter(const std::string& root) {
+  std::string dir = root;
+  if (dir.empty()) {
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / (prefix_ + "-XXXXXX")).string();
+    if (ec || mkdtemp(pattern.data()) == nullptr) return false;
+    dir = temporary_ = pattern;
+  }
+  QzHostSetRoot(dir.c_str());
+  entered_ = true;
+  return true;
+}
+
+SetUpLock::SetUpLock() {
+  // One lock file for every tool, so qzjob and qzui on one root wait for each other.
+  std::string path = std::string(QzHostGetRoot()) + "/qzjob.lock";
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ >= 0) flock(fd_, LOCK_EX);
+}
+
+SetUpLock::~SetUpLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool InstallPackage(const PackageModules& modules, std::string& failure) {
+  const DriverRegistration& r = kPackageDriver;
+  if (!StageModule(modules.driverPath, kDefaultDriver, r.DriverFile, "--driver", failure) ||
+      !StageModule(modules.uiDriverPath, kDefaultUiDriver, r.ConfigFile, "--ui-driver", failure)) {
+    return false;
+  }
+  std::string helpPath;
+  if (!FileExists(StagedPath(r.HelpFile), &helpPath)) {
+    std::ofstream help(helpPath, std::ios::binary);
+    help << "QZ907R\n";
+    if (!help) {
+      failure = "cannot write " + helpPath;
+      return false;
+    }
+  }
+  DRIVER_INFO_3W info = {};
+  info.cVersion = r.Version;
+  info.pName = (LPWSTR)r.Name;
+  info.pDriverPath = (LPWSTR)r.DriverFile;
+  info.pDataFile = (LPWSTR)r.DataFile;
+  info.pConfigFile = (LPWSTR)r.ConfigFile;
+  info.pHelpFile = (LPWSTR)r.HelpFile;
+  info.pDependentFiles = (LPWSTR)r.DependentFiles;
+  info.pMonitorName = (LPWSTR)r.MonitorName;
+  info.pDefaultDataType = (LPWSTR)r.DefaultDataType;
+  if (!AddPrinterDriverExW(nullptr, 3, (LPBYTE)&info, APD_COPY_ALL_FILES)) {
+    failure = CallFailed("AddPrinterDriverExW");
+    return false;
+  }
+  return true;
+}
+
+bool EnsurePrinter(const std::u16string& printer, std::string& failure) {
+  HANDLE h = nullptr;
+  if (OpenPrinterW((LPWSTR)printer.c_str(), &h, nullptr)) {
+    ClosePrinter(h);
+    return true;
+  }
+  PRINTER_INFO_2W info = {};
+  info.pPrinterName = (LPWSTR)printer.c_str();
+  info.pPortName = (LPWSTR)kPort;
+  info.pDriverName = (LPWSTR)kPackageDriver.Name;
+  info.pPrintProcessor = (LPWSTR)u"winprint";
+  info.pDatatype = (LPWSTR)kPackageDriver.DefaultDataType;
+  info.Attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST;
+  h = AddPrinterW(nullptr, 2, (LPBYTE)&info);
+  if (h == nullptr) {
+    failure = CallFailed("AddPrinterW");
+    return false;
+  }
+  ClosePrinter(h);
+  return true;
+}
+
+}  // namespace qztools
