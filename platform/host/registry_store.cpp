@@ -247,11 +247,12 @@ OpenResult OpenChecked(const std::string& path, uint64_t firstCount, sqlite3** o
     sqlite3_close_v2(db);
     return OpenResult::kDamaged;
   };
-  std::string mode = QueryText(db, "PRAGMA journal_mode=WAL", &rc);
-  if (rc != SQLITE_OK || mode != "wal") return damaged(rc != SQLITE_OK ? sqlite3_errmsg(db) : "no WAL journal");
   // The store must survive a killed process, which WAL gives without syncing
   // each commit to the disk; a machine that loses power loses the simulation.
+  // Set first, so that turning a new store to WAL does not sync either.
   Exec(db, "PRAGMA synchronous=OFF");
+  std::string mode = QueryText(db, "PRAGMA journal_mode=WAL", &rc);
+  if (rc != SQLITE_OK || mode != "wal") return damaged(rc != SQLITE_OK ? sqlite3_errmsg(db) : "no WAL journal");
   std::string check = QueryText(db, "PRAGMA quick_check", &rc);
   if (rc != SQLITE_OK || check != "ok") return damaged(rc != SQLITE_OK ? sqlite3_errmsg(db) : check);
 
@@ -608,6 +609,28 @@ void Transaction::Commit() {
     if (published) s.count.Store(before);
     Exec(Current().db, "ROLLBACK");
     throw;
+  }
+}
+
+WriteBatch::WriteBatch() : lock_(Mutex()) {
+  try {
+    transaction_ = new Transaction(true);
+  } catch (...) {
+    transaction_ = nullptr;
+  }
+}
+
+WriteBatch::~WriteBatch() { delete transaction_; }
+
+LSTATUS WriteBatch::Commit() {
+  if (transaction_ == nullptr) return ERROR_SUCCESS;  // each call committed its own
+  try {
+    transaction_->Commit();
+    return ERROR_SUCCESS;
+  } catch (const StoreFailure& failure) {
+    return failure.status;
+  } catch (...) {
+    return ERROR_GEN_FAILURE;
   }
 }
 

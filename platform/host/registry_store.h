@@ -82,6 +82,24 @@ class Transaction {
   int64_t changesAtBegin_ = 0;
 };
 
+// Joins the registry calls this thread makes while it lives into one write
+// transaction, so a record of many values is stored at once or not at all;
+// what was not committed is rolled back. A batch that cannot start leaves
+// each call its own transaction.
+class WriteBatch {
+ public:
+  WriteBatch();
+  ~WriteBatch();
+  WriteBatch(const WriteBatch&) = delete;
+  WriteBatch& operator=(const WriteBatch&) = delete;
+  // The registry status of the commit.
+  LSTATUS Commit();
+
+ private:
+  std::unique_lock<std::recursive_mutex> lock_;
+  Transaction* transaction_ = nullptr;
+};
+
 // The store's change count the caches of this process hold, checked against
 // the count shared by the root's processes; -1 when it cannot be known. Data
 // read through the registry while it stays the same is current.

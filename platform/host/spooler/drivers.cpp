@@ -4,9 +4,11 @@
 
 #include "platform/host.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace qzspool {
 namespace {
@@ -84,11 +86,17 @@ bool HostFileOf(const WString& windowsPath, std::filesystem::path* out) {
   return true;
 }
 
-bool ReadAll(const std::filesystem::path& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+// Reads up to size bytes; fewer only at the end of the file.
+ssize_t ReadChunk(int fd, char* buffer, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::read(fd, buffer + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += (size_t)n;
+  }
+  return (ssize_t)done;
 }
 
 bool SameContent(const std::filesystem::path& a, const std::filesystem::path& b) {
@@ -96,8 +104,19 @@ bool SameContent(const std::filesystem::path& a, const std::filesystem::path& b)
   auto sizeA = std::filesystem::file_size(a, ec1);
   auto sizeB = std::filesystem::file_size(b, ec2);
   if (ec1 || ec2 || sizeA != sizeB) return false;
-  std::string x, y;
-  return ReadAll(a, &x) && ReadAll(b, &y) && x == y;
+  int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+  int fb = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
+  bool same = fa >= 0 && fb >= 0;
+  std::vector<char> x(1 << 16), y(1 << 16);
+  while (same) {
+    ssize_t n = ReadChunk(fa, x.data(), x.size());
+    ssize_t m = ReadChunk(fb, y.data(), y.size());
+    same = n >= 0 && n == m && std::memcmp(x.data(), y.data(), (size_t)n) == 0;
+    if (n <= 0) break;
+  }
+  if (fa >= 0) ::close(fa);
+  if (fb >= 0) ::close(fb);
+  return same;
 }
 
 // Puts one driver file into the version folder: from the path given, or for a
@@ -182,6 +201,7 @@ DWORD StoreDriver(const DriverData& d) {
            version == d.version;
     if (same) return ERROR_SUCCESS;
   }
+  qzhost::registry::WriteBatch batch;
   RegKey key;
   LSTATUS rc = key.Create(HKEY_LOCAL_MACHINE, DriverKeyPath(d.environment, d.version, d.name), KEY_ALL_ACCESS);
   if (rc != ERROR_SUCCESS) return (DWORD)rc;
@@ -191,7 +211,7 @@ DWORD StoreDriver(const DriverData& d) {
   }
   rc = WriteMultiString(key.get(), u"Dependent Files", d.dependentFiles);
   if (rc == ERROR_SUCCESS) rc = WriteDword(key.get(), u"Version", d.version);
-  return (DWORD)rc;
+  return (DWORD)(rc == ERROR_SUCCESS ? batch.Commit() : rc);
 }
 
 namespace {

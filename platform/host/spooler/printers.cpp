@@ -165,6 +165,7 @@ DWORD DeleteStoredPrinter(const WString& name) {
 }
 
 DWORD StorePrinter(const PrinterData& p) {
+  qzhost::registry::WriteBatch batch;
   RegKey key;
   LSTATUS rc = key.Create(HKEY_LOCAL_MACHINE, PrinterKeyPath(p.name), KEY_ALL_ACCESS);
   if (rc != ERROR_SUCCESS) return (DWORD)rc;
@@ -181,7 +182,8 @@ DWORD StorePrinter(const PrinterData& p) {
   if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) return (DWORD)rc;
   // The printer-data store exists from the start, as on Windows.
   RegKey data;
-  return (DWORD)data.Create(key.get(), kPrinterDataKey, KEY_ALL_ACCESS);
+  rc = data.Create(key.get(), kPrinterDataKey, KEY_ALL_ACCESS);
+  return (DWORD)(rc == ERROR_SUCCESS ? batch.Commit() : rc);
 }
 
 namespace {
