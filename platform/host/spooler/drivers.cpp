@@ -5,9 +5,10 @@
 #include "platform/host.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 
 namespace qzspool {
@@ -86,37 +87,38 @@ bool HostFileOf(const WString& windowsPath, std::filesystem::path* out) {
   return true;
 }
 
-// Reads up to size bytes; fewer only at the end of the file.
-ssize_t ReadChunk(int fd, char* buffer, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::read(fd, buffer + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    done += (size_t)n;
+// The file's bytes mapped for reading; empty for an empty or unreadable file.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      void* map = mmap(nullptr, (size_t)st.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
+      if (map != MAP_FAILED) {
+        data_ = map;
+        size_ = (size_t)st.st_size;
+      }
+    }
+    if (fd >= 0) ::close(fd);
   }
-  return (ssize_t)done;
-}
+  ~MappedFile() {
+    if (data_ != nullptr) munmap(data_, size_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  const void* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  void* data_ = nullptr;
+  size_t size_ = 0;
+};
 
 bool SameContent(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::error_code ec1, ec2;
-  auto sizeA = std::filesystem::file_size(a, ec1);
-  auto sizeB = std::filesystem::file_size(b, ec2);
-  if (ec1 || ec2 || sizeA != sizeB) return false;
-  int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
-  int fb = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
-  bool same = fa >= 0 && fb >= 0;
-  std::vector<char> x(1 << 16), y(1 << 16);
-  while (same) {
-    ssize_t n = ReadChunk(fa, x.data(), x.size());
-    ssize_t m = ReadChunk(fb, y.data(), y.size());
-    same = n >= 0 && n == m && std::memcmp(x.data(), y.data(), (size_t)n) == 0;
-    if (n <= 0) break;
-  }
-  if (fa >= 0) ::close(fa);
-  if (fb >= 0) ::close(fb);
-  return same;
+  MappedFile x(a), y(b);
+  return x.data() != nullptr && y.data() != nullptr && x.size() == y.size() &&
+         std::memcmp(x.data(), y.data(), x.size()) == 0;
 }
 
 // Puts one driver file into the version folder: from the path given, or for a
