@@ -20,15 +20,28 @@ static_assert(sizeof(JOB_INFO_1W) == 96);
 
 namespace {
 
-// One spooler query in the two-call protocol: ask for the size, allocate it,
-// ask again. The block holds at least minimum bytes; empty when any step fails.
-// *size, when asked for, receives the block's size.
+// Most records fit a block of this size, so one spooler call usually does.
+constexpr DWORD kFirstBlockSize = 2048;
+
+// One spooler query in the two-call protocol: asked into a first block, and
+// when that is short, again into one of the size the spooler needs. The block
+// holds at least minimum bytes; empty when any step fails. *size, when asked
+// for, receives the size of the record in the block.
 template <typename Query>
 OwnedGlobal<BYTE> QuerySpooler(Query query, DWORD minimum, DWORD* size = nullptr) {
+  OwnedGlobal<BYTE> block = AllocOwnedGlobal<BYTE>(kFirstBlockSize);
+  if (block == nullptr) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   DWORD needed = 0;
-  if (query(nullptr, 0, &needed)) return nullptr;
+  if (query(block.get(), kFirstBlockSize, &needed)) {
+    if (needed < minimum || needed > kFirstBlockSize) return nullptr;
+    if (size != nullptr) *size = needed;
+    return block;
+  }
   if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed < minimum) return nullptr;
-  OwnedGlobal<BYTE> block = AllocOwnedGlobal<BYTE>(needed);
+  block = AllocOwnedGlobal<BYTE>(needed);
   if (block == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;

@@ -321,10 +321,19 @@ template <class F>
 LSTATUS Guarded(Access access, F&& body) {
   try {
     std::lock_guard<std::recursive_mutex> lock(Mutex());
-    Transaction transaction(access == Access::kWrite);
-    LSTATUS status = body();
-    if (status == ERROR_SUCCESS) transaction.Commit();
-    return status;
+    // A read first runs on the caches; if they turn out behind the store it
+    // runs again in its own snapshot, which the bodies allow: they write
+    // their results only after their last read of the store.
+    for (bool onCaches = access == Access::kRead;; onCaches = false) {
+      try {
+        Transaction transaction(access == Access::kWrite, onCaches);
+        LSTATUS status = body();
+        if (status == ERROR_SUCCESS) transaction.Commit();
+        return status;
+      } catch (const CachesBehind&) {
+        if (!onCaches) return ERROR_GEN_FAILURE;
+      }
+    }
   } catch (const StoreFailure& failure) {
     return failure.status;
   } catch (const std::bad_alloc&) {

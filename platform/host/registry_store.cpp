@@ -2,7 +2,11 @@
 //   keys(id, parent, hive, name, folded, depth, volatile, written)
 //        hive roots are the rows 1-4 with parent 0; written is a FILETIME
 //   vals(id, key, name, folded, type, data)
+//   changes(n)  one row: bumped by every write call that changed the store
 // Names are UTF-8 text, folded as the registry compares them; data is a blob.
+// Beside the store, <root>/registry.changes holds the last n a writer is
+// committing, mapped by every process of the root: a read call whose caches
+// were filled at that n needs no snapshot of its own.
 // Every statement binds its arguments. A store that is not a regular file,
 // not a database, damaged or of another layout is set aside as
 // registry.db.corrupt and the registry starts empty, so a damaged store never
@@ -12,14 +16,18 @@
 #include "platform/host.h"
 #include "platform/kernel.h"
 
+#include <pthread.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -54,6 +62,7 @@ const char kSchema[] =
     "CREATE TABLE vals(id INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL, name TEXT NOT NULL,"
     " folded TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL);"
     "CREATE UNIQUE INDEX vals_by_key ON vals(key, folded);";
+const char kChangesSchema[] = "CREATE TABLE changes(n INTEGER NOT NULL)";
 
 LSTATUS StatusOf(int rc) {
   switch (rc & 0xFF) {
@@ -78,6 +87,15 @@ LSTATUS StatusOf(int rc) {
 
 [[noreturn]] void Throw(int rc) { throw StoreFailure{StatusOf(rc)}; }
 
+// The count every process of the root maps from <root>/registry.changes.
+struct SharedCount {
+  int fd = -1;
+  uint64_t* word = nullptr;  // NULL when the file cannot be mapped: reads take snapshots
+
+  uint64_t Load() const { return std::atomic_ref<uint64_t>(*word).load(std::memory_order_acquire); }
+  void Store(uint64_t v) { std::atomic_ref<uint64_t>(*word).store(v, std::memory_order_release); }
+};
+
 struct Connection {
   sqlite3* db = nullptr;
   pid_t pid = 0;
@@ -89,20 +107,23 @@ struct Connection {
 struct Store {
   std::recursive_mutex mutex;
   Connection connection;
-  // Child ids found by earlier walks, by parent id and folded name. Ids are
+  // Child ids found by earlier walks, by parent id and name as asked. Ids are
   // never reused, so an entry can only be stale by leading to a key that is
   // gone, which the walk notices at its end.
-  std::map<std::pair<int64_t, std::string>, int64_t> children;
-  // Key rows and values read since the store last changed. A read call checks
-  // the store's data version inside its snapshot and drops them when another
-  // process committed since; a write call drops them and bypasses them, so
-  // they only ever hold what the last committed state says.
+  std::map<std::pair<int64_t, std::u16string>, int64_t> children;
+  // Key rows and values read at the store's change count `stamp`. A read call
+  // whose stamp equals the shared count serves them without a snapshot; else
+  // it reads the count inside its snapshot and drops them when it moved. A
+  // write call drops them and bypasses them, so they only ever hold what a
+  // committed state says.
   std::unordered_map<int64_t, KeyRow> keys;
   // Values by key id and the name as asked, so a hit needs no folding.
   std::map<std::pair<int64_t, std::u16string>, std::optional<ValueRow>> values;
   size_t valueBytes = 0;
-  int64_t dataVersion = -1;
-  bool writing = false;  // the open transaction writes: the caches are off
+  int64_t stamp = -1;  // -1: the caches hold nothing known
+  SharedCount count;
+  Transaction* deferred = nullptr;  // the read call running on the caches, until it needs a snapshot
+  bool writing = false;             // the open transaction writes: the caches are off
   uint64_t generation = 1;
   std::string generationRoot;
 };
@@ -116,7 +137,37 @@ void DropCaches(Store& s) {
   s.keys.clear();
   s.values.clear();
   s.valueBytes = 0;
-  s.dataVersion = -1;
+  s.stamp = -1;
+}
+
+// Set in a forked child: the connection it inherited belongs to the parent.
+std::atomic<bool> forked{false};
+
+void UnmapCount(SharedCount& count) {
+  if (count.word != nullptr) munmap(count.word, sizeof(uint64_t));
+  if (count.fd >= 0) ::close(count.fd);
+  count = SharedCount();
+}
+
+// Maps the root's shared change count, made when missing; a root where it
+// cannot be made still works, with a snapshot per read call.
+void MapCount(const std::string& root, SharedCount* count) {
+  UnmapCount(*count);
+  int fd = ::open((root + "/registry.changes").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      (st.st_size < (off_t)sizeof(uint64_t) && ftruncate(fd, sizeof(uint64_t)) != 0)) {
+    ::close(fd);
+    return;
+  }
+  void* map = mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (map == MAP_FAILED) {
+    ::close(fd);
+    return;
+  }
+  count->fd = fd;
+  count->word = static_cast<uint64_t*>(map);
 }
 
 // Bounds on what the caches keep, so a walk over a large registry does not
@@ -172,7 +223,7 @@ enum class OpenResult { kOk, kDamaged, kFailed };
 
 // Opens the database and makes sure it is this registry's: creates the
 // layout in an empty file, refuses anything else.
-OpenResult OpenChecked(const std::string& path, sqlite3** out, std::string* why) {
+OpenResult OpenChecked(const std::string& path, uint64_t firstCount, sqlite3** out, std::string* why) {
   *out = nullptr;
   struct stat st;
   for (const char* suffix : {"", "-wal", "-shm"}) {
@@ -196,11 +247,12 @@ OpenResult OpenChecked(const std::string& path, sqlite3** out, std::string* why)
     sqlite3_close_v2(db);
     return OpenResult::kDamaged;
   };
-  std::string mode = QueryText(db, "PRAGMA journal_mode=WAL", &rc);
-  if (rc != SQLITE_OK || mode != "wal") return damaged(rc != SQLITE_OK ? sqlite3_errmsg(db) : "no WAL journal");
   // The store must survive a killed process, which WAL gives without syncing
   // each commit to the disk; a machine that loses power loses the simulation.
+  // Set first, so that turning a new store to WAL does not sync either.
   Exec(db, "PRAGMA synchronous=OFF");
+  std::string mode = QueryText(db, "PRAGMA journal_mode=WAL", &rc);
+  if (rc != SQLITE_OK || mode != "wal") return damaged(rc != SQLITE_OK ? sqlite3_errmsg(db) : "no WAL journal");
   std::string check = QueryText(db, "PRAGMA quick_check", &rc);
   if (rc != SQLITE_OK || check != "ok") return damaged(rc != SQLITE_OK ? sqlite3_errmsg(db) : check);
 
@@ -211,7 +263,12 @@ OpenResult OpenChecked(const std::string& path, sqlite3** out, std::string* why)
   if (ok && version == "0" && objects == "0") {
     // A new store: the layout, the four hive roots and the classes key,
     // which always exists.
-    ok = Exec(db, kSchema);
+    ok = Exec(db, kSchema) && Exec(db, kChangesSchema);
+    // A store made anew counts on from the shared count, so a count once
+    // seen never comes back for other rows.
+    char first[64];
+    std::snprintf(first, sizeof first, "INSERT INTO changes VALUES(%lld)", (long long)(firstCount & INT64_MAX));
+    ok = ok && Exec(db, first);
     sqlite3_stmt* insert = nullptr;
     const char sql[] =
         "INSERT INTO keys(id, parent, hive, name, folded, depth, volatile, written) VALUES(?1, ?2, ?3, ?4, ?5, ?6, 0, "
@@ -258,6 +315,17 @@ OpenResult OpenChecked(const std::string& path, sqlite3** out, std::string* why)
       Exec(db, "ROLLBACK");
       return damaged("not a registry of this host");
     }
+    // A store from before the change count gets it.
+    std::string counted = QueryText(db, "SELECT count(*) FROM changes", &rc);
+    if (rc != SQLITE_OK) {
+      char first[96];
+      std::snprintf(first, sizeof first, "%s; INSERT INTO changes VALUES(%lld)", kChangesSchema,
+                    (long long)(firstCount & INT64_MAX));
+      ok = Exec(db, first);
+    } else if (counted != "1") {
+      Exec(db, "ROLLBACK");
+      return damaged("no change count");
+    }
   }
   if (!ok || !Exec(db, "COMMIT")) {
     Exec(db, "ROLLBACK");
@@ -294,20 +362,39 @@ void SetAside(const std::string& path, std::string why) {
   std::remove(shm.c_str());
 }
 
+// Closes the store when the process ends, so the last process of a root
+// leaves everything in the main file instead of a write-ahead log that the
+// next one would have to read through.
+void CloseAtExit() {
+  Store& s = TheStore();
+  std::unique_lock<std::recursive_mutex> lock(s.mutex, std::try_to_lock);
+  if (!lock.owns_lock() || s.connection.depth > 0) return;
+  Close(s.connection);
+  DropCaches(s);
+}
+
 Connection& Open() {
   Store& s = TheStore();
   Connection& c = s.connection;
-  if (c.db != nullptr && c.pid == getpid()) return c;
+  if (c.db != nullptr && !forked.load(std::memory_order_relaxed)) return c;
+  static std::once_flag hooks;
+  std::call_once(hooks, [] {
+    pthread_atfork(nullptr, nullptr, [] { forked.store(true, std::memory_order_relaxed); });
+    std::atexit(CloseAtExit);
+  });
+  forked.store(false, std::memory_order_relaxed);
   Close(c);
   std::string root = RootDir();
   std::string path = root + "/registry.db";
   OpenLock lock(root + "/registry.lock");
+  MapCount(root, &s.count);
+  uint64_t firstCount = s.count.word != nullptr ? s.count.Load() : 0;
   std::string why;
   sqlite3* db = nullptr;
-  OpenResult result = OpenChecked(path, &db, &why);
+  OpenResult result = OpenChecked(path, firstCount, &db, &why);
   if (result == OpenResult::kDamaged) {
     SetAside(path, why);
-    result = OpenChecked(path, &db, &why);
+    result = OpenChecked(path, firstCount, &db, &why);
   }
   if (result != OpenResult::kOk) {
     std::fprintf(stderr, "qzhost: cannot open the registry %s (%s)\n", path.c_str(), why.c_str());
@@ -326,6 +413,7 @@ void OnRootChange() {
   Store& s = TheStore();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
   Close(s.connection);
+  UnmapCount(s.count);
   s.children.clear();
   DropCaches(s);
   std::string root = RootDir();
@@ -336,8 +424,11 @@ void OnRootChange() {
 }
 
 Connection& Current() {
-  Connection& c = TheStore().connection;
+  Store& s = TheStore();
+  Connection& c = s.connection;
   if (c.db == nullptr || c.depth == 0) throw StoreFailure{ERROR_GEN_FAILURE};  // used outside a transaction
+  // A read call that ran on its caches so far needs the store now.
+  if (s.deferred != nullptr) s.deferred->Begin();
   return c;
 }
 
@@ -427,32 +518,52 @@ ValueRow ValueFrom(const Statement& st) {
 
 std::recursive_mutex& Mutex() { return TheStore().mutex; }
 
-Transaction::Transaction(bool write) {
+Transaction::Transaction(bool write, bool onCaches) : write_(write) {
   static std::once_flag registered;
   std::call_once(registered, [] { QzHostOnRootChange(OnRootChange); });
   Connection& c = Open();
   if (c.depth++ > 0) return;
   outermost_ = true;
   Store& s = TheStore();
+  // The caches are what the store says while no process committed since they
+  // were filled: then the call needs no snapshot unless it misses them.
+  if (!write && onCaches && s.count.word != nullptr && s.stamp >= 0 && s.count.Load() == (uint64_t)s.stamp) {
+    s.deferred = this;
+    return;
+  }
+  Begin();
+}
+
+void Transaction::Begin() {
+  Store& s = TheStore();
+  Connection& c = s.connection;
+  bool wasDeferred = s.deferred == this;
+  s.deferred = nullptr;
+  begun_ = true;
   try {
-    Statement(write ? "BEGIN IMMEDIATE" : "BEGIN").Run();
-    if (write) {
+    Statement(write_ ? "BEGIN IMMEDIATE" : "BEGIN").Run();
+    if (write_) {
       DropCaches(s);
       s.writing = true;
+      changesAtBegin_ = sqlite3_total_changes64(c.db);
     } else {
-      // Starts the snapshot; the version changes whenever another
-      // connection committed since this one's last snapshot.
-      Statement st("PRAGMA data_version");
-      if (!st.Step()) throw StoreFailure{ERROR_REGISTRY_IO_FAILED};
-      int64_t version = st.Int(0);
-      if (version != s.dataVersion) {
+      // Starts the snapshot: the count it holds is what the caches must match.
+      Statement st("SELECT n FROM changes");
+      if (!st.Step()) throw StoreFailure{ERROR_REGISTRY_CORRUPT};
+      int64_t n = st.Int(0);
+      if (n != s.stamp) {
         DropCaches(s);
-        s.dataVersion = version;
+        s.stamp = n;
+        // What the call read from the caches before may be older than this.
+        if (wasDeferred) throw CachesBehind{};
       }
     }
+  } catch (const CachesBehind&) {
+    throw;
   } catch (...) {
-    if (write) s.writing = false;
+    if (write_) s.writing = false;
     if (c.db != nullptr) Exec(c.db, "ROLLBACK");
+    begun_ = false;
     c.depth = 0;
     outermost_ = false;
     throw;
@@ -460,21 +571,79 @@ Transaction::Transaction(bool write) {
 }
 
 Transaction::~Transaction() {
-  Connection& c = TheStore().connection;
+  Store& s = TheStore();
+  Connection& c = s.connection;
+  if (s.deferred == this) s.deferred = nullptr;
   if (c.db == nullptr || c.depth == 0) return;
-  if (outermost_ && !done_) Exec(c.db, "ROLLBACK");
-  if (outermost_) TheStore().writing = false;
+  if (outermost_ && begun_ && !done_) Exec(c.db, "ROLLBACK");
+  if (outermost_) s.writing = false;
   --c.depth;
 }
 
 void Transaction::Commit() {
   if (!outermost_ || done_) return;
   done_ = true;
+  if (!begun_) return;  // served from the caches
+  Store& s = TheStore();
+  bool published = false;
+  uint64_t before = 0;
   try {
+    if (write_ && sqlite3_total_changes64(Current().db) != changesAtBegin_) {
+      int64_t n = 0;
+      {
+        Statement st("UPDATE changes SET n = n + 1 RETURNING n");
+        if (!st.Step()) throw StoreFailure{ERROR_REGISTRY_CORRUPT};
+        n = st.Int(0);
+      }
+      // Published before the commit, under the write lock: a reader that sees
+      // the new count and still gets the old snapshot stamps its caches with
+      // the old count, which no longer matches.
+      if (s.count.word != nullptr) {
+        before = s.count.Load();
+        s.count.Store((uint64_t)n);
+        published = true;
+      }
+    }
     Statement("COMMIT").Run();
   } catch (...) {
+    if (published) s.count.Store(before);
     Exec(Current().db, "ROLLBACK");
     throw;
+  }
+}
+
+WriteBatch::WriteBatch() : lock_(Mutex()) {
+  try {
+    transaction_ = new Transaction(true);
+  } catch (...) {
+    transaction_ = nullptr;
+  }
+}
+
+WriteBatch::~WriteBatch() { delete transaction_; }
+
+LSTATUS WriteBatch::Commit() {
+  if (transaction_ == nullptr) return ERROR_SUCCESS;  // each call committed its own
+  try {
+    transaction_->Commit();
+    return ERROR_SUCCESS;
+  } catch (const StoreFailure& failure) {
+    return failure.status;
+  } catch (...) {
+    return ERROR_GEN_FAILURE;
+  }
+}
+
+int64_t CurrentStamp() {
+  try {
+    std::lock_guard<std::recursive_mutex> lock(Mutex());
+    // When the shared count moved on, the transaction reads the store's count
+    // from a snapshot, which updates the stamp.
+    Transaction transaction(false, true);
+    transaction.Commit();
+    return TheStore().stamp;
+  } catch (...) {
+    return -1;
   }
 }
 
@@ -517,26 +686,24 @@ bool FindChild(const KeyRow& parent, std::u16string_view name, KeyRow* out) {
 }
 
 bool WalkPath(const KeyRow& from, const std::vector<std::u16string>& names, KeyRow* out) {
-  std::map<std::pair<int64_t, std::string>, int64_t>& known = TheStore().children;
-  std::vector<std::string> folded;
-  folded.reserve(names.size());
-  for (const std::u16string& name : names) folded.push_back(Folded(name));
-  // The ids walked before, checked by loading the last: a key deleted on the
-  // way took everything below it along.
+  std::map<std::pair<int64_t, std::u16string>, int64_t>& known = TheStore().children;
+  // The ids walked before, by the names as asked so that a walk met before
+  // needs no folding, checked by loading the last: a key deleted on the way
+  // took everything below it along.
   int64_t id = from.id;
   size_t i = 0;
-  for (; i < folded.size(); ++i) {
-    auto it = known.find({id, folded[i]});
+  for (; i < names.size(); ++i) {
+    auto it = known.find({id, names[i]});
     if (it == known.end()) break;
     id = it->second;
   }
-  if (i == folded.size() && (folded.empty() ? (*out = from, true) : LoadKey(id, out))) return true;
+  if (i == names.size() && (names.empty() ? (*out = from, true) : LoadKey(id, out))) return true;
   if (known.size() > 4096) known.clear();
   KeyRow key = from;
   for (i = 0; i < names.size(); ++i) {
     int64_t parent = key.id;
     if (!FindChild(key, names[i], &key)) return false;
-    known[{parent, folded[i]}] = key.id;
+    known[{parent, names[i]}] = key.id;
   }
   *out = key;
   return true;

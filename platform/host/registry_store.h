@@ -55,22 +55,55 @@ struct StoreFailure {
 // Held by each registry call around its transaction.
 std::recursive_mutex& Mutex();
 
+// Thrown out of a read call that ran on its caches when its snapshot shows
+// another process committed since: the call runs again in that snapshot.
+struct CachesBehind {};
+
 // One transaction of the current root's store (opened, checked and, when
 // damaged, set aside at first use). A write transaction takes the store's
 // write lock at once, so two writers never interleave; the destructor rolls
-// back what was not committed.
+// back what was not committed. A read transaction onCaches starts no snapshot
+// while the caches are current and the call finds what it needs in them.
 class Transaction {
  public:
-  explicit Transaction(bool write);
+  explicit Transaction(bool write, bool onCaches = false);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
   void Commit();
+  // Starts the snapshot (or the write); called by the store when it needs it.
+  void Begin();
 
  private:
+  bool write_ = false;
   bool outermost_ = false;
+  bool begun_ = false;
   bool done_ = false;
+  int64_t changesAtBegin_ = 0;
 };
+
+// Joins the registry calls this thread makes while it lives into one write
+// transaction, so a record of many values is stored at once or not at all;
+// what was not committed is rolled back. A batch that cannot start leaves
+// each call its own transaction.
+class WriteBatch {
+ public:
+  WriteBatch();
+  ~WriteBatch();
+  WriteBatch(const WriteBatch&) = delete;
+  WriteBatch& operator=(const WriteBatch&) = delete;
+  // The registry status of the commit.
+  LSTATUS Commit();
+
+ private:
+  std::unique_lock<std::recursive_mutex> lock_;
+  Transaction* transaction_ = nullptr;
+};
+
+// The store's change count the caches of this process hold, checked against
+// the count shared by the root's processes; -1 when it cannot be known. Data
+// read through the registry while it stays the same is current.
+int64_t CurrentStamp();
 
 // Bumped when the host root changes: key handles of another root are stale.
 uint64_t Generation();

@@ -4,6 +4,11 @@
 
 #include "platform/host.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 namespace qzspool {
@@ -82,6 +87,40 @@ bool HostFileOf(const WString& windowsPath, std::filesystem::path* out) {
   return true;
 }
 
+// The file's bytes mapped for reading; empty for an empty or unreadable file.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      void* map = mmap(nullptr, (size_t)st.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
+      if (map != MAP_FAILED) {
+        data_ = map;
+        size_ = (size_t)st.st_size;
+      }
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  ~MappedFile() {
+    if (data_ != nullptr) munmap(data_, size_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  const void* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  void* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+bool SameContent(const std::filesystem::path& a, const std::filesystem::path& b) {
+  MappedFile x(a), y(b);
+  return x.data() != nullptr && y.data() != nullptr && x.size() == y.size() &&
+         std::memcmp(x.data(), y.data(), x.size()) == 0;
+}
+
 // Puts one driver file into the version folder: from the path given, or for a
 // bare name from the printer-driver directory, where an installer leaves it.
 // A file already in the version folder needs no source unless every file is to
@@ -101,6 +140,8 @@ DWORD InstallDriverFile(const WString& directory, DWORD version, const WString& 
       std::filesystem::last_write_time(to, ec) >= std::filesystem::last_write_time(from, ec)) {
     return ERROR_SUCCESS;
   }
+  // A copy of the same bytes would change nothing but the file's identity.
+  if (haveTarget && SameContent(from, to)) return ERROR_SUCCESS;
   std::filesystem::create_directories(to.parent_path(), ec);
   // A new file takes the old one's name, so a module loaded from the old one
   // keeps its image.
@@ -140,27 +181,44 @@ void EnsureHostDirectory(const WString& windowsPath) {
 }
 
 DWORD StoreDriver(const DriverData& d) {
-  RegKey key;
-  LSTATUS rc = key.Create(HKEY_LOCAL_MACHINE, DriverKeyPath(d.environment, d.version, d.name), KEY_ALL_ACCESS);
-  if (rc != ERROR_SUCCESS) return (DWORD)rc;
   const struct {
     const char16_t* name;
     const WString* value;
   } strings[] = {{u"Driver", &d.driverFile},  {u"Data File", &d.dataFile},  {u"Configuration File", &d.configFile},
                  {u"Help File", &d.helpFile}, {u"Monitor", &d.monitorName}, {u"Datatype", &d.defaultDataType}};
+  // A driver added again as it is stored is left alone: a write would make
+  // every process of the root read its registry again.
+  {
+    RegKey key;
+    bool same =
+        key.Open(HKEY_LOCAL_MACHINE, DriverKeyPath(d.environment, d.version, d.name), KEY_READ) == ERROR_SUCCESS;
+    for (const auto& s : strings) {
+      WString stored;
+      same = same && ReadString(key.get(), s.name, &stored) == ERROR_SUCCESS && stored == *s.value;
+    }
+    std::vector<WString> dependent;
+    DWORD version = 0;
+    same = same && ReadMultiString(key.get(), u"Dependent Files", &dependent) == ERROR_SUCCESS &&
+           dependent == d.dependentFiles && ReadDword(key.get(), u"Version", &version) == ERROR_SUCCESS &&
+           version == d.version;
+    if (same) return ERROR_SUCCESS;
+  }
+  qzhost::registry::WriteBatch batch;
+  RegKey key;
+  LSTATUS rc = key.Create(HKEY_LOCAL_MACHINE, DriverKeyPath(d.environment, d.version, d.name), KEY_ALL_ACCESS);
+  if (rc != ERROR_SUCCESS) return (DWORD)rc;
   for (const auto& s : strings) {
     rc = WriteString(key.get(), s.name, *s.value);
     if (rc != ERROR_SUCCESS) return (DWORD)rc;
   }
   rc = WriteMultiString(key.get(), u"Dependent Files", d.dependentFiles);
   if (rc == ERROR_SUCCESS) rc = WriteDword(key.get(), u"Version", d.version);
-  return (DWORD)rc;
+  return (DWORD)(rc == ERROR_SUCCESS ? batch.Commit() : rc);
 }
 
-DWORD LoadDriver(const WString& environment, const WString& name, DriverData* out) {
-  WString canonical;
-  if (!LookupEnvironment(environment, &canonical, nullptr)) return ERROR_INVALID_ENVIRONMENT;
-  if (!IsValidDriverName(name)) return ERROR_UNKNOWN_PRINTER_DRIVER;
+namespace {
+
+DWORD ReadDriver(const WString& canonical, const WString& name, DriverData* out) {
   for (DWORD version : {3u, 2u}) {
     RegKey key;
     if (key.Open(HKEY_LOCAL_MACHINE, DriverKeyPath(canonical, version, name), KEY_READ) != ERROR_SUCCESS) continue;
@@ -178,10 +236,30 @@ DWORD LoadDriver(const WString& environment, const WString& name, DriverData* ou
     ReadMultiString(key.get(), u"Dependent Files", &d.dependentFiles);
     ReadString(key.get(), u"Monitor", &d.monitorName);
     ReadString(key.get(), u"Datatype", &d.defaultDataType);
-    *out = d;
+    *out = std::move(d);
     return ERROR_SUCCESS;
   }
   return ERROR_UNKNOWN_PRINTER_DRIVER;
+}
+
+RecordCache<DriverData>& DriverCache() {
+  static auto* cache = new RecordCache<DriverData>();
+  return *cache;
+}
+
+}  // namespace
+
+void DropDriverRecords() { DriverCache().Clear(); }
+
+DWORD LoadDriver(const WString& environment, const WString& name, DriverData* out) {
+  WString canonical;
+  if (!LookupEnvironment(environment, &canonical, nullptr)) return ERROR_INVALID_ENVIRONMENT;
+  if (!IsValidDriverName(name)) return ERROR_UNKNOWN_PRINTER_DRIVER;
+  const DriverData* kept = nullptr;
+  DWORD error = DriverCache().Load(canonical + u'\n' + name, &kept,
+                                   [&](DriverData* d) { return ReadDriver(canonical, name, d); });
+  if (error == ERROR_SUCCESS) *out = *kept;
+  return error;
 }
 
 }  // namespace qzspool

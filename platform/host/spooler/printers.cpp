@@ -165,6 +165,7 @@ DWORD DeleteStoredPrinter(const WString& name) {
 }
 
 DWORD StorePrinter(const PrinterData& p) {
+  qzhost::registry::WriteBatch batch;
   RegKey key;
   LSTATUS rc = key.Create(HKEY_LOCAL_MACHINE, PrinterKeyPath(p.name), KEY_ALL_ACCESS);
   if (rc != ERROR_SUCCESS) return (DWORD)rc;
@@ -181,30 +182,74 @@ DWORD StorePrinter(const PrinterData& p) {
   if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) return (DWORD)rc;
   // The printer-data store exists from the start, as on Windows.
   RegKey data;
-  return (DWORD)data.Create(key.get(), kPrinterDataKey, KEY_ALL_ACCESS);
+  rc = data.Create(key.get(), kPrinterDataKey, KEY_ALL_ACCESS);
+  return (DWORD)(rc == ERROR_SUCCESS ? batch.Commit() : rc);
 }
 
-DWORD LoadPrinterString(const WString& name, const char16_t* valueName, WString* out) {
-  if (!IsValidPrinterName(name)) return ERROR_INVALID_PRINTER_NAME;
-  RegKey key;
-  if (key.Open(HKEY_LOCAL_MACHINE, PrinterKeyPath(name), KEY_READ) != ERROR_SUCCESS) return ERROR_INVALID_PRINTER_NAME;
-  return ReadString(key.get(), valueName, out) == ERROR_SUCCESS ? ERROR_SUCCESS : ERROR_INVALID_PRINTER_NAME;
-}
+namespace {
 
-DWORD LoadPrinter(const WString& name, PrinterData* out) {
-  if (!IsValidPrinterName(name)) return ERROR_INVALID_PRINTER_NAME;
+// A printer as stored, with which of its text values the store has.
+struct StoredPrinter {
+  PrinterData data;
+  uint32_t present = 0;  // bit i: kStringValues[i] is stored
+};
+
+DWORD ReadStoredPrinter(const WString& name, StoredPrinter* out) {
   RegKey key;
   if (key.Open(HKEY_LOCAL_MACHINE, PrinterKeyPath(name), KEY_READ) != ERROR_SUCCESS) return ERROR_INVALID_PRINTER_NAME;
-  PrinterData p;
+  StoredPrinter stored;
+  PrinterData& p = stored.data;
   p.name = name;
   // Values that are missing keep the defaults of a new printer.
-  for (const auto& v : kStringValues) ReadString(key.get(), v.name, &(p.*v.member));
+  for (size_t i = 0; i < std::size(kStringValues); ++i) {
+    if (ReadString(key.get(), kStringValues[i].name, &(p.*kStringValues[i].member)) == ERROR_SUCCESS) {
+      stored.present |= 1u << i;
+    }
+  }
   for (const auto& v : kDwordValues) ReadDword(key.get(), v.name, &(p.*v.member));
   if (ReadBinary(key.get(), u"Default DevMode", &p.devmode) != ERROR_SUCCESS || !IsWholeDevMode(p.devmode)) {
     p.devmode.clear();
   }
-  *out = p;
+  *out = std::move(stored);
   return ERROR_SUCCESS;
+}
+
+RecordCache<StoredPrinter>& PrinterCache() {
+  static auto* cache = new RecordCache<StoredPrinter>();
+  return *cache;
+}
+
+// The printer's stored record, from the cache while the registry is unchanged.
+DWORD LoadStoredPrinter(const WString& name, const StoredPrinter** out) {
+  if (!IsValidPrinterName(name)) return ERROR_INVALID_PRINTER_NAME;
+  return PrinterCache().Load(name, out, [&](StoredPrinter* p) { return ReadStoredPrinter(name, p); });
+}
+
+}  // namespace
+
+void DropPrinterRecords() { PrinterCache().Clear(); }
+
+DWORD LoadPrinterString(const WString& name, const char16_t* valueName, WString* out) {
+  const StoredPrinter* stored = nullptr;
+  DWORD error = LoadStoredPrinter(name, &stored);
+  if (error != ERROR_SUCCESS) return error;
+  for (size_t i = 0; i < std::size(kStringValues); ++i) {
+    if (std::char_traits<char16_t>::compare(kStringValues[i].name, valueName,
+                                            std::char_traits<char16_t>::length(kStringValues[i].name) + 1) != 0) {
+      continue;
+    }
+    if ((stored->present & (1u << i)) == 0) return ERROR_INVALID_PRINTER_NAME;
+    *out = stored->data.*kStringValues[i].member;
+    return ERROR_SUCCESS;
+  }
+  return ERROR_INVALID_PRINTER_NAME;
+}
+
+DWORD LoadPrinter(const WString& name, PrinterData* out) {
+  const StoredPrinter* stored = nullptr;
+  DWORD error = LoadStoredPrinter(name, &stored);
+  if (error == ERROR_SUCCESS) *out = stored->data;
+  return error;
 }
 
 }  // namespace qzspool

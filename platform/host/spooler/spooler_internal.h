@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host_internal.h"
+#include "registry_store.h"
 #include "platform/base.h"
 #include "platform/gdi.h"
 #include "platform/host_spooler.h"
@@ -99,6 +100,51 @@ extern const char16_t kPrintersKey[];
 extern const char16_t kEnvironmentsKey[];
 extern const char16_t kPrinterDataKey[];
 extern const char16_t kDefaultEnvironment[];
+
+// ---- Records kept between calls -------------------------------------------------
+
+// Printer and driver records as read from the registry, kept while the
+// registry's change count stays what it was when they were read: a write by
+// any process of the root (SetPrinterW, printer data, another driver) makes
+// the next call read them again. Used under the spooler lock.
+template <typename Record>
+class RecordCache {
+ public:
+  // *out points at the kept record until the next call; read fills a record
+  // from the registry and returns its error.
+  template <typename Read>
+  DWORD Load(const WString& key, const Record** out, Read read) {
+    int64_t stamp = qzhost::registry::CurrentStamp();
+    auto it = entries_.find(key);
+    if (stamp >= 0 && it != entries_.end() && it->second.stamp == stamp) {
+      *out = &it->second.record;
+      return ERROR_SUCCESS;
+    }
+    Record record;
+    DWORD error = read(&record);
+    if (error != ERROR_SUCCESS) return error;
+    if (entries_.size() >= kMaxEntries) entries_.clear();
+    Entry& entry = entries_[key];
+    entry.record = std::move(record);
+    // Kept only when every read saw the state of that one count.
+    entry.stamp = stamp >= 0 && qzhost::registry::CurrentStamp() == stamp ? stamp : -1;
+    *out = &entry.record;
+    return ERROR_SUCCESS;
+  }
+  void Clear() { entries_.clear(); }
+
+ private:
+  static constexpr size_t kMaxEntries = 64;
+  struct Entry {
+    int64_t stamp = -1;
+    Record record;
+  };
+  std::map<WString, Entry> entries_;
+};
+
+// Forgets the kept printer and driver records (another host root).
+void DropPrinterRecords();
+void DropDriverRecords();
 
 // ---- Drivers --------------------------------------------------------------------
 

@@ -27,6 +27,8 @@ void OnRootChange() {
   s.administrator = true;
   s.writeFailures.clear();
   DropConfigModules();
+  DropPrinterRecords();
+  DropDriverRecords();
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -543,6 +545,66 @@ TEST_F(RegistryTest, ProcessesWritingAtOnceLoseNothing) {
   DWORD size = 0;
   EXPECT_EQ(RegQueryValueExW(key, u"count", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
   RegCloseKey(key);
+}
+
+// Reads served from the caches follow the root's shared change count: a
+// count that moved without a commit (a writer killed on the way) only costs
+// a snapshot, a write by another process is seen at once, and a process that
+// ends leaves the store in its main file.
+TEST_F(RegistryTest, CachedReadsFollowTheSharedChangeCount) {
+  HKEY key = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QzCount");
+  SetString(key, u"v", u"first");
+  auto read = [&]() -> std::u16string {
+    WCHAR text[32] = {};
+    DWORD size = sizeof(text);
+    if (RegQueryValueExW(key, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size) != ERROR_SUCCESS) {
+      return u"(failed)";
+    }
+    return text;
+  };
+  auto inChild = [](const std::function<bool()>& body) {
+    pid_t pid = fork();
+    if (pid == 0) _exit(body() ? 0 : 1);
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  EXPECT_EQ(read(), u"first");
+  EXPECT_EQ(read(), u"first");
+  {
+    std::fstream count(root() + "/registry.changes", std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(count.good());
+    count.write("\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x00", 8);
+  }
+  EXPECT_EQ(read(), u"first");
+  EXPECT_EQ(read(), u"first");
+  ASSERT_TRUE(inChild([&] {
+    std::u16string text = u"second";
+    return RegSetValueExW(key, u"v", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                          (DWORD)((text.size() + 1) * sizeof(WCHAR))) == ERROR_SUCCESS;
+  }));
+  EXPECT_EQ(read(), u"second");
+  EXPECT_EQ(read(), u"second");
+  RegCloseKey(key);
+
+  // A process alone on its root, ending through exit().
+  std::string own = root() + "/own";
+  std::filesystem::create_directory(own);
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    QzHostSetRoot(own.c_str());
+    HKEY k = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QzOwn", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr)) {
+      _exit(2);
+    }
+    exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(std::filesystem::exists(own + "/registry.db"));
+  EXPECT_FALSE(std::filesystem::exists(own + "/registry.db-wal"));
 }
 
 }  // namespace
