@@ -2,6 +2,8 @@
 # Checks that each built driver module exports exactly the names of its .def file.
 #   check-exports.sh win BUILD_DIR     Windows DLLs, through objdump's export table
 #   check-exports.sh linux MODULE DEF  one Linux shared object, through its dynamic symbols
+# The win step also checks the installer: DrvSetup.exe exports nothing, so it
+# is checked for being a PE32+ GUI program that needs no MinGW runtime DLL.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -17,6 +19,22 @@ win_exports() {
 linux_exports() {
   nm -D --defined-only "$1" | awk '$2 ~ /^[TDBRVW]$/ {print $3}' |
     grep -v -E '^(_init|_fini|_edata|_end|__bss_start)$' | sort
+}
+
+check_program() {  # check_program EXE
+  local headers
+  headers=$(x86_64-w64-mingw32-objdump -p "$1")
+  if ! grep -q '^Magic.*(PE32+)' <<<"$headers" || ! grep -q '^Subsystem.*(Windows GUI)' <<<"$headers"; then
+    echo "$1: not a PE32+ Windows GUI program" >&2
+    return 1
+  fi
+  local runtime
+  runtime=$(awk '/DLL Name:/ {print $3}' <<<"$headers" | grep -i -E '^(libgcc|libstdc|libwinpthread)' || true)
+  if [ -n "$runtime" ]; then
+    echo "$1: needs MinGW runtime DLLs: $runtime" >&2
+    return 1
+  fi
+  echo "$1: PE32+ GUI program without MinGW runtime DLLs"
 }
 
 compare() {  # compare MODULE EXPECTED ACTUAL
@@ -41,6 +59,14 @@ case "$1" in
       fi
       compare "$dll" "$(def_names "$def")" "$(win_exports "$dll")" || status=1
     done
+    if [ -f installer/main.cpp ]; then
+      if [ -f "$2/installer/DrvSetup.exe" ]; then
+        check_program "$2/installer/DrvSetup.exe" || status=1
+      else
+        echo "$2/installer/DrvSetup.exe: not built" >&2
+        status=1
+      fi
+    fi
     exit $status
     ;;
   linux)

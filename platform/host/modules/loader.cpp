@@ -308,7 +308,14 @@ DWORD CopyName(const std::u16string& name, LPWSTR out, DWORD size) {
   return (DWORD)name.size();
 }
 
+// The Windows path a program runs from on the root, when one was given.
+std::u16string& ProgramPath() {
+  static auto* path = new std::u16string();
+  return *path;
+}
+
 std::u16string ExecutablePath() {
+  if (!ProgramPath().empty()) return ProgramPath();
   std::error_code ec;
   std::string path = std::filesystem::read_symlink("/proc/self/exe", ec).string();
   return WindowsPathOf(path);
@@ -495,6 +502,10 @@ QZHOST_API HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
   if (lpModuleName == nullptr) return ExecutableHandle();
   std::u16string name = AnsiToWide(lpModuleName);
   return GetModuleHandleW(name.c_str());
+}
+
+QZHOST_API void QzHostSetProgramPath(LPCWSTR windowsPath) {
+  ProgramPath() = windowsPath == nullptr ? std::u16string() : std::u16string(windowsPath);
 }
 
 QZHOST_API BOOL QzHostInstallModule(const char* builtSoPath, LPCWSTR windowsPath) {

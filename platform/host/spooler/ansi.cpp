@@ -1,6 +1,7 @@
 // The A entry points of the spooler: each converts its 8-bit arguments (code
 // page CP_ACP) and records to the W forms, calls the W entry point once, and
 // converts what comes back.
+#include "spooler/record_array.h"
 #include "spooler/spooler_internal.h"
 
 #include <algorithm>
@@ -225,6 +226,40 @@ struct WidePrinterInfo {
   }
 };
 
+// The A form of one enumerated printer record: its strings from the end of
+// the caller's buffer, as the enumeration lays them out.
+void AnsiPrinterRecord(DWORD level, const BYTE* wide, RecordArray<char>* strings, BYTE* out) {
+  auto text = [&](LPCWSTR w) -> LPSTR { return w == nullptr ? nullptr : strings->String(qzhost::WideToAnsi(w)); };
+  if (level == 1) {
+    const PRINTER_INFO_1W& w = *reinterpret_cast<const PRINTER_INFO_1W*>(wide);
+    PRINTER_INFO_1A a = {w.Flags, text(w.pDescription), text(w.pName), text(w.pComment)};
+    if (out != nullptr) std::memcpy(out, &a, sizeof(a));
+    return;
+  }
+  const PRINTER_INFO_2W& w = *reinterpret_cast<const PRINTER_INFO_2W*>(wide);
+  PRINTER_INFO_2A a = {};
+  a.pServerName = text(w.pServerName);
+  a.pPrinterName = text(w.pPrinterName);
+  a.pShareName = text(w.pShareName);
+  a.pPortName = text(w.pPortName);
+  a.pDriverName = text(w.pDriverName);
+  a.pComment = text(w.pComment);
+  a.pLocation = text(w.pLocation);
+  a.pSepFile = text(w.pSepFile);
+  a.pPrintProcessor = text(w.pPrintProcessor);
+  a.pDatatype = text(w.pDatatype);
+  a.pParameters = text(w.pParameters);
+  a.Attributes = w.Attributes;
+  a.Priority = w.Priority;
+  a.DefaultPriority = w.DefaultPriority;
+  a.StartTime = w.StartTime;
+  a.UntilTime = w.UntilTime;
+  a.Status = w.Status;
+  a.cJobs = w.cJobs;
+  a.AveragePPM = w.AveragePPM;
+  if (out != nullptr) std::memcpy(out, &a, sizeof(a));
+}
+
 }  // namespace
 }  // namespace qzspool
 
@@ -412,6 +447,58 @@ QZHOST_API int WINAPI DeviceCapabilitiesA(LPCSTR pDevice, LPCSTR pPort, WORD fwC
       CopyName(names.data() + i * slot, slot, reinterpret_cast<BYTE*>(pOutput) + i * slot);
     }
     return count;
+  });
+}
+
+QZHOST_API BOOL WINAPI EnumPrintersA(DWORD Flags, LPSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
+                                     LPDWORD pcbNeeded, LPDWORD pcReturned) {
+  return Unlocked<BOOL>(FALSE, [&]() -> BOOL {
+    if (Level != 1 && Level != 2) {
+      QzHostNotImplemented("EnumPrintersA beyond levels 1 and 2");
+      return FALSE;
+    }
+    if (pcbNeeded == nullptr || pcReturned == nullptr) return Fail(RPC_X_NULL_REF_POINTER);
+    WideArg name(Name);
+    DWORD wideNeeded = 0, count = 0;
+    if (!EnumPrintersW(Flags, name.get(), Level, nullptr, 0, &wideNeeded, &count) &&
+        GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+      return FALSE;
+    }
+    std::vector<BYTE> wide(wideNeeded);
+    if (wideNeeded > 0 && !EnumPrintersW(Flags, name.get(), Level, wide.data(), wideNeeded, &wideNeeded, &count)) {
+      return FALSE;
+    }
+    size_t record = Level == 1 ? sizeof(PRINTER_INFO_1A) : sizeof(PRINTER_INFO_2A);
+    size_t wideRecord = Level == 1 ? sizeof(PRINTER_INFO_1W) : sizeof(PRINTER_INFO_2W);
+    auto pack = [&](BYTE* base, size_t space, size_t* total) -> DWORD {
+      RecordArray<char> strings(base, space, record * count);
+      for (DWORD i = 0; i < count; ++i) {
+        AnsiPrinterRecord(Level, wide.data() + i * wideRecord, &strings, base == nullptr ? nullptr : base + i * record);
+      }
+      *total = strings.Needed();
+      return count;
+    };
+    return DeliverRecords(pack, pPrinterEnum, cbBuf, pcbNeeded, pcReturned);
+  });
+}
+
+QZHOST_API BOOL WINAPI OpenPrinterA(LPSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSA pDefault) {
+  return Unlocked<BOOL>(FALSE, [&]() -> BOOL {
+    WideArg name(pPrinterName);
+    if (pDefault == nullptr) return OpenPrinterW(name.get(), phPrinter, nullptr);
+    if (!IsUsableAnsiDevMode(pDefault->pDevMode)) return Fail(ERROR_INVALID_PARAMETER);
+    WideArg datatype(pDefault->pDatatype);
+    std::vector<BYTE> devmode = WideDevMode(pDefault->pDevMode);
+    PRINTER_DEFAULTSW w = {datatype.get(), devmode.empty() ? nullptr : reinterpret_cast<LPDEVMODEW>(devmode.data()),
+                           pDefault->DesiredAccess};
+    return OpenPrinterW(name.get(), phPrinter, &w);
+  });
+}
+
+QZHOST_API BOOL WINAPI DeletePrinterDriverA(LPSTR pName, LPSTR pEnvironment, LPSTR pDriverName) {
+  return Unlocked<BOOL>(FALSE, [&]() -> BOOL {
+    WideArg server(pName), environment(pEnvironment), driver(pDriverName);
+    return DeletePrinterDriverW(server.get(), environment.get(), driver.get());
   });
 }
 

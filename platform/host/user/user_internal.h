@@ -66,6 +66,9 @@ struct Window {
   HWND buddy = nullptr;
   int base = 10;
 
+  // The system menu GetSystemMenu made for this window, NULL before.
+  HMENU systemMenu = nullptr;
+
   // The window's pixels (24-bit engine bitmap), made at the first GetDC.
   HBITMAP surface = nullptr;
 };

@@ -34,6 +34,12 @@ struct QzResourceTable {
 QZHOST_API void QzHostRegisterResources(const QzResourceTable* table);
 QZHOST_API void QzHostUnregisterResources(const QzResourceTable* table);
 
+// The Windows path of the running program on the root (e.g.
+// "C:\DrvSetup\DrvSetup.exe"), which GetModuleFileName(NULL) then reports, so
+// a program finds the files beside it in the drive tree; NULL goes back to
+// the executable's own path.
+QZHOST_API void QzHostSetProgramPath(LPCWSTR windowsPath);
+
 // Copies a built shared object to a Windows path of the drive tree (e.g.
 // "C:\Windows\System32\spool\drivers\x64\3\QZ907R.DLL"), creating the
 // folders. A module of the same content is left as it is; any other is

@@ -343,6 +343,8 @@ QZHOST_API ULONGLONG WINAPI GetTickCount64(void);
 QZHOST_API void WINAPI Sleep(DWORD dwMilliseconds);
 QZHOST_API DWORD WINAPI GetCurrentProcessId(void);
 QZHOST_API DWORD WINAPI GetCurrentThreadId(void);
+// Ends the process with the exit code (the C library's exit, so output is flushed).
+[[noreturn]] QZHOST_API void WINAPI ExitProcess(UINT uExitCode);
 QZHOST_API void WINAPI OutputDebugStringW(LPCWSTR lpOutputString);
 QZHOST_API void WINAPI OutputDebugStringA(LPCSTR lpOutputString);
 

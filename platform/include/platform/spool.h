@@ -254,6 +254,13 @@ typedef struct _PRINTER_DEFAULTSW {
   ACCESS_MASK DesiredAccess;
 } PRINTER_DEFAULTSW, *PPRINTER_DEFAULTSW, *LPPRINTER_DEFAULTSW;
 static_assert(sizeof(PRINTER_DEFAULTSW) == 24);
+
+typedef struct _PRINTER_DEFAULTSA {
+  LPSTR pDatatype;
+  LPDEVMODEA pDevMode;
+  ACCESS_MASK DesiredAccess;
+} PRINTER_DEFAULTSA, *PPRINTER_DEFAULTSA, *LPPRINTER_DEFAULTSA;
+static_assert(sizeof(PRINTER_DEFAULTSA) == 24);
 static_assert(offsetof(PRINTER_DEFAULTSW, DesiredAccess) == 16);
 
 typedef struct _PRINTER_INFO_8W {
@@ -375,6 +382,13 @@ extern "C" {
 // Printers.
 QZHOST_API BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault);
 QZHOST_API BOOL WINAPI ClosePrinter(HANDLE hPrinter);
+QZHOST_API BOOL WINAPI OpenPrinterA(LPSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSA pDefault);
+// The local printers (PRINTER_ENUM_LOCAL), levels 1 and 2; level 2 records
+// carry no DEVMODE.
+QZHOST_API BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
+                                     LPDWORD pcbNeeded, LPDWORD pcReturned);
+QZHOST_API BOOL WINAPI EnumPrintersA(DWORD Flags, LPSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
+                                     LPDWORD pcbNeeded, LPDWORD pcReturned);
 QZHOST_API BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
 
 // Printer data: the printer's "PrinterDriverData" store. Both return an error
@@ -419,6 +433,10 @@ QZHOST_API int WINAPI DeviceCapabilitiesA(LPCSTR pDevice, LPCSTR pPort, WORD fwC
 // printer-driver directory of the environment into its version folder.
 QZHOST_API BOOL WINAPI AddPrinterDriverExW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags);
 QZHOST_API BOOL WINAPI AddPrinterDriverExA(LPSTR pName, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags);
+// Removes the driver's record (its files stay); ERROR_PRINTER_DRIVER_IN_USE
+// while a printer uses it, ERROR_UNKNOWN_PRINTER_DRIVER when there is none.
+QZHOST_API BOOL WINAPI DeletePrinterDriverW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pDriverName);
+QZHOST_API BOOL WINAPI DeletePrinterDriverA(LPSTR pName, LPSTR pEnvironment, LPSTR pDriverName);
 QZHOST_API BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
                                          DWORD cbBuf, LPDWORD pcbNeeded);
 QZHOST_API BOOL WINAPI GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level,

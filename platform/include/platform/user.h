@@ -382,6 +382,28 @@ typedef struct tagPAINTSTRUCT {
 #define COLOR_WINDOWTEXT 8
 #define COLOR_BTNFACE 15
 
+// ---------------------------------------------------------------- menus
+
+#define MF_STRING 0x00000000L
+#define MF_BYCOMMAND 0x00000000L
+#define MF_GRAYED 0x00000001L
+#define MF_DISABLED 0x00000002L
+#define MF_BITMAP 0x00000004L
+#define MF_CHECKED 0x00000008L
+#define MF_OWNERDRAW 0x00000100L
+#define MF_BYPOSITION 0x00000400L
+#define MF_SEPARATOR 0x00000800L
+#define SC_MOVE 0xF010
+#define SC_CLOSE 0xF060
+#define WM_QUERYDRAGICON 0x0037
+#define WM_SETICON 0x0080
+#define WM_ICONERASEBKGND 0x0027
+#define ICON_SMALL 0
+#define ICON_BIG 1
+#ifndef ERROR_INVALID_MENU_HANDLE
+#define ERROR_INVALID_MENU_HANDLE 1401L
+#endif
+
 // ---------------------------------------------------------------- functions
 
 QZHOST_API HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X,
@@ -449,6 +471,42 @@ QZHOST_API BOOL WINAPI MessageBeep(UINT uType);
 #define VK_SHIFT 0x10
 #define VK_CONTROL 0x11
 QZHOST_API SHORT WINAPI GetKeyState(int nVirtKey);
+// The A forms convert their 8-bit text (CP_ACP) and call the W forms once.
+QZHOST_API LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+QZHOST_API LRESULT WINAPI SendDlgItemMessageA(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam);
+QZHOST_API BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+QZHOST_API BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString);
+QZHOST_API int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount);
+QZHOST_API int WINAPI GetWindowTextLengthA(HWND hWnd);
+QZHOST_API BOOL WINAPI SetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPCSTR lpString);
+QZHOST_API UINT WINAPI GetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPSTR lpString, int cchMax);
+QZHOST_API INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent,
+                                          DLGPROC lpDialogFunc, LPARAM dwInitParam);
+QZHOST_API HWND WINAPI CreateDialogParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent,
+                                          DLGPROC lpDialogFunc, LPARAM dwInitParam);
+QZHOST_API int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
+QZHOST_API HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName);
+QZHOST_API HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);
+
+#define GW_HWNDFIRST 0
+#define GW_HWNDLAST 1
+#define GW_HWNDNEXT 2
+#define GW_HWNDPREV 3
+#define GW_CHILD 5
+#define EM_SCROLLCARET 0x00B7
+QZHOST_API HWND WINAPI GetWindow(HWND hWnd, UINT uCmd);
+QZHOST_API BOOL WINAPI IsIconic(HWND hWnd);
+QZHOST_API BOOL WINAPI SetForegroundWindow(HWND hWnd);
+
+// The system menu of a window with WS_SYSMENU (bRevert: back to the standard
+// items, NULL returned); items are appended and read back.
+QZHOST_API HMENU WINAPI GetSystemMenu(HWND hWnd, BOOL bRevert);
+QZHOST_API BOOL WINAPI AppendMenuW(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR lpNewItem);
+QZHOST_API BOOL WINAPI AppendMenuA(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem);
+QZHOST_API int WINAPI GetMenuItemCount(HMENU hMenu);
+QZHOST_API UINT WINAPI GetMenuItemID(HMENU hMenu, int nPos);
+QZHOST_API int WINAPI GetMenuStringW(HMENU hMenu, UINT uIDItem, LPWSTR lpString, int cchMax, UINT flags);
+QZHOST_API int WINAPI GetMenuStringA(HMENU hMenu, UINT uIDItem, LPSTR lpString, int cchMax, UINT flags);
 
 QZHOST_API HCURSOR WINAPI LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
 QZHOST_API HCURSOR WINAPI SetCursor(HCURSOR hCursor);
