@@ -27,6 +27,8 @@
 
 namespace {
 
+using WideString = std::basic_string<WCHAR>;
+
 // Controls of dialog 114.
 constexpr int kName = 1115;
 constexpr int kFrontRange = 1116;
@@ -177,7 +179,7 @@ void CopyName(WCHAR* to, const WCHAR* from) {
 // Whether every character has a code of its own in 932: a character that
 // Windows would write as another one by best fit (U+00A5 as a backslash)
 // does not, nor one that becomes the default character.
-bool HasCp932Codes(const std::u16string& text) {
+bool HasCp932Codes(const WideString& text) {
   if (!IsCp932Encodable(text.c_str(), (int)text.size())) return false;
   if (text.empty()) return true;
   BOOL usedDefault = FALSE;
@@ -186,7 +188,7 @@ bool HasCp932Codes(const std::u16string& text) {
   return n > 0 && !usedDefault;
 }
 
-int Cp932Bytes(const std::u16string& text) {
+int Cp932Bytes(const WideString& text) {
   if (text.empty()) return 0;
   return WideCharToMultiByte(kCodePage932, WC_NO_BEST_FIT_CHARS, text.c_str(), (int)text.size(), nullptr, 0, nullptr,
                              nullptr);
@@ -593,16 +595,16 @@ bool ValidatePaperName(HWND dialog, const DriverSettings* settings, WCHAR* name,
   // The whole text, however long: a name is refused, never cut.
   HWND field = GetDlgItem(dialog, kName);
   int length = field != nullptr ? GetWindowTextLengthW(field) : 0;
-  std::u16string text((size_t)std::max(length, 0) + 1, u'\0');
+  WideString text((size_t)std::max(length, 0) + 1, u'\0');
   if (length > 0) GetWindowTextW(field, text.data(), length + 1);
   text.resize(WideLength(text.c_str()));
   UINT message = 0;
   if (!HasVisibleText(text.c_str())) {
     message = kMessageNoName;
   } else {
-    bool taken = text == FreeSizePaperName;
+    bool taken = text == WideString(FreeSizePaperName);
     for (int i = 0; !taken && i < settings->Printer.PaperNum && i < kMaxPapers; ++i) {
-      taken = i != ownIndex && text == settings->Printer.Papers[i].PaperName;
+      taken = i != ownIndex && text == WideString(settings->Printer.Papers[i].PaperName);
     }
     if (taken) {
       message = kMessageSameName;

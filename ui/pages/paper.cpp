@@ -231,7 +231,13 @@ void FillPaperPage(HWND page, SheetContext* context) {
 }
 
 void ReadPaperPage(HWND page, SheetContext* context) {
-  ReadControls(page, kPaperPageDialog, *context, kPaperControls);
+  // The older English template lacks some controls; their settings stay.
+  ControlBinding present[std::size(kPaperControls)];
+  size_t count = 0;
+  for (const ControlBinding& row : kPaperControls) {
+    if (GetDlgItem(page, row.id) != nullptr) present[count++] = row;
+  }
+  ReadControls(page, kPaperPageDialog, *context, present, count);
   FillPublicDevMode(&context->working, context->printer, context->printerName);
 }
 

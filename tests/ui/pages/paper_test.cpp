@@ -173,6 +173,14 @@ TEST_F(PaperPageTest, EnabledAndVisibleByModePermissionAndMechanism) {
 }
 
 TEST_F(PaperPageTest, TheEnglishTemplateShowsThePeelFieldAndWorksTheSame) {
+  // What the template has no control for is kept as it was.
+  DriverSettings s = Defaults();
+  s.DevMode.VerticalBase2 = 44;
+  s.DevMode.HorizonBase2 = -3;
+  s.DevMode.Double = 2;
+  s.DevMode.Position = 1;
+  PRINTER_INFO_8W info = {&s.DevMode.dm};
+  ASSERT_TRUE(SetPrinterW(printer_, 8, (LPBYTE)&info, 0));
   QzHostSetUiLanguage(0x0409);
   ASSERT_EQ(OnPaperPage([](HWND, HWND page) {
               EXPECT_EQ(TextOf(page), u"Paper");
@@ -185,6 +193,10 @@ TEST_F(PaperPageTest, TheEnglishTemplateShowsThePeelFieldAndWorksTheSame) {
             IDOK);
   EXPECT_EQ(out_.Orient, DMORIENT_LANDSCAPE);
   EXPECT_EQ(out_.VerticalBase, -30);
+  EXPECT_EQ(out_.VerticalBase2, 44);
+  EXPECT_EQ(out_.HorizonBase2, -3);
+  EXPECT_EQ(out_.Double, 2);
+  EXPECT_EQ(out_.Position, 1);
 }
 
 TEST_F(PaperPageTest, OffsetTextIsRestoredSilentlyAndOnlyAChangeMarksTheSheet) {
