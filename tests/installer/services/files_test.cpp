@@ -3,6 +3,9 @@
 #include "installer/services/files.h"
 
 #include "installer_fixture.h"
+#include "platform/host_modules.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -101,6 +104,22 @@ TEST_F(FileWrappersTest, CopyToSystemDirTakesTheSourceOnTheInstallersDrive) {
   EXPECT_EQ(CopyToSystemDir("QZPM_UI.DLL", "\\Setup\\QZ907R\\Driver"), 1);
   EXPECT_EQ(ReadFileAt(At(kSystemDir, "QZPM_UI.DLL")), "ui");
   EXPECT_EQ(CopyToSystemDir("QZPM_UI.DLL", kPackage), 1);  // a folder with its drive is used as it is
+}
+
+TEST_F(FileWrappersTest, DriveLessSourcesAreOnTheProgramsDrive) {
+  // The program runs from D:; the package's folder of the same name on C:
+  // holds another file, which must not be taken.
+  QzHostSetProgramPath(u"D:\\Setup\\DrvSetup.exe");
+  std::filesystem::create_directories(root() + "/d");
+  WriteFileAt("D:\\Setup\\QZ907R\\Driver\\QZ907R.DLL", "from D");
+  WriteFileAt(At(kPackage, "QZ907R.DLL"), "from C");
+  WriteFileAt("D:\\Setup\\QZ907R\\Driver\\QZLIB.DLL", "lib from D");
+  WriteFileAt(At(kPackage, "QZLIB.DLL"), "lib from C");
+  EXPECT_EQ(CopyToDriverDir("QZ907R.DLL", "\\Setup\\QZ907R\\Driver"), 1);
+  EXPECT_EQ(ReadFileAt(At(kDriverDir, "QZ907R.DLL")), "from D");
+  EXPECT_EQ(CopyToSystemDir("QZLIB.DLL", "\\Setup\\QZ907R\\Driver"), 1);
+  EXPECT_EQ(ReadFileAt(At(kSystemDir, "QZLIB.DLL")), "lib from D");
+  QzHostSetProgramPath(nullptr);
 }
 
 TEST_F(FileWrappersTest, CopyToDriverDirReplacesProtectedCopiesAndIgnoresTemp) {
