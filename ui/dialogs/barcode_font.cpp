@@ -133,6 +133,15 @@ SheetContext* DialogContext(HWND dialog) {
   return IsValidSheetContext(context) ? context : nullptr;
 }
 
+// A stored 32-character name field as a text, cut at 31 characters.
+struct NameText {
+  WCHAR text[32];
+  explicit NameText(const WCHAR (&field)[32]) {
+    memcpy(text, field, sizeof text);
+    text[31] = 0;
+  }
+};
+
 void LoadText(WCHAR* buffer, UINT id, int size) { LoadMessageText(buffer, id, size); }
 
 void EnableSerialFields(HWND dialog, bool on) {
@@ -188,7 +197,7 @@ void ShowSerial(HWND dialog, int16_t range, int16_t mode, int16_t printNum, int1
 
 void ShowBarcodeFontRecord(HWND dialog, SheetContext* context, const FontRecord* record) {
   const BarcodeFontFields& b = record->Bar;
-  SetDlgItemTextW(dialog, kName, b.BarFontName);
+  SetDlgItemTextW(dialog, kName, NameText(b.BarFontName).text);
   Check(dialog, kFileFont, b.FontCategory == kFileCategory);
   Check(dialog, kStringFont, b.FontCategory != kFileCategory);
   SelectKind(dialog, b.BarcodeKind);
@@ -197,7 +206,7 @@ void ShowBarcodeFontRecord(HWND dialog, SheetContext* context, const FontRecord*
 
 void ShowTrueTypeSlotFields(HWND dialog, SheetContext* context, const FontRecord* record) {
   const DecorationFontFields& d = record->Deco;
-  SetDlgItemTextW(dialog, kName, d.DecoFontName);
+  SetDlgItemTextW(dialog, kName, NameText(d.DecoFontName).text);
   Check(dialog, kFileFont, d.Decorate == 1);
   Check(dialog, kStringFont, d.Decorate != 1);
   ShowSerial(dialog, d.Range, d.Mode, d.PrintNum, d.Incriment, d.ActivateData, d.NegativeData);

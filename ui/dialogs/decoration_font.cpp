@@ -159,6 +159,16 @@ DecorationFontFields ResidentFontDefaults(int row) {
 }
 static_assert(sizeof(DecorationFontFields) == 166);
 
+// A stored 32-character name field as a text: a field without its
+// terminator (from a settings file) is cut at 31 characters.
+struct NameText {
+  WCHAR text[32];
+  explicit NameText(const WCHAR (&field)[32]) {
+    memcpy(text, field, sizeof text);
+    text[31] = 0;
+  }
+};
+
 int Density(const SheetContext* context) { return context->working.Printer.HeadDensity; }
 
 bool IsBitmapFont(const FontRecord& defaults) { return defaults.Deco.Size != kOutlineSize; }
@@ -236,7 +246,7 @@ void UpdateDecorationFontControls(SheetContext* context, HWND dialog, const Font
   const DecorationFontFields& f = record->Deco;
   const DecorationFontFields& d = defaults->Deco;
   const bool bitmap = IsBitmapFont(*defaults);
-  SetDlgItemTextW(dialog, kName, f.DecoFontName);
+  SetDlgItemTextW(dialog, kName, NameText(f.DecoFontName).text);
   Check(dialog, kDecorateOn, f.Decorate == 1);
   Check(dialog, kDecorateOff, f.Decorate != 1);
   Check(dialog, kUnitMm, f.Unit == (int16_t)kUnitTenthMm);

@@ -2,6 +2,7 @@
 // the barcode-font dialog. It writes its own values at Apply and does not
 // commit.
 #include "platform/user.h"
+#include "platform/wide.h"
 #include "settings/font_records.h"
 #include "settings/tables.h"
 #include "ui/fields/units.h"
@@ -45,7 +46,9 @@ void InitTrueTypeFontPage(HWND page, SheetContext* context) {
   bool named =
       context->trueTypeFonts[0].Deco.DecoFontName[0] != 0 && context->trueTypeFonts[1].Deco.DecoFontName[0] != 0;
   for (int i = 0; i < 2; ++i) {
-    const WCHAR* name = named ? context->trueTypeFonts[i].Deco.DecoFontName : TrueTypeDefaultTable[i];
+    // A stored face name is cut at 31 characters if it lacks its terminator.
+    WCHAR name[32] = {};
+    WideCopy(name, 32, named ? context->trueTypeFonts[i].Deco.DecoFontName : TrueTypeDefaultTable[i]);
     SendDlgItemMessageW(page, kSlotList, LB_INSERTSTRING, (WPARAM)i, (LPARAM)name);
   }
   EnableWindow(GetDlgItem(page, kSlotList), TRUE);
