@@ -591,7 +591,8 @@ void Transaction::Commit() {
     if (write_ && sqlite3_total_changes64(Current().db) != changesAtBegin_) {
       int64_t n = 0;
       {
-        Statement st("UPDATE changes SET n = n + 1 RETURNING n");
+        Statement("UPDATE changes SET n = n + 1").Run();
+        Statement st("SELECT n FROM changes");
         if (!st.Step()) throw StoreFailure{ERROR_REGISTRY_CORRUPT};
         n = st.Int(0);
       }
