@@ -10,6 +10,7 @@
 #include "ui/comm/library.h"
 #include "ui/services/controls.h"
 #include "ui/fields/units.h"
+#include "ui/pages/version.h"
 #include "ui/services/help_line.h"
 #include "ui/services/messages.h"
 #include "ui/services/text.h"
@@ -47,8 +48,6 @@ constexpr DWORD kMsgDensityCheck = 2431;
 constexpr DWORD kMsgModelChanged = 2433;
 constexpr DWORD kMsgModelCheck = 2434;
 constexpr int kModeRows = 4;
-// The driver's build, shown by the version button with Shift and Ctrl held.
-constexpr const WCHAR* kDriverBuildText = WSTR("Ver8.10.00");
 
 SheetContext* DialogContext(HWND dialog) {
   auto* context = (SheetContext*)GetDialogContext(dialog);
@@ -158,7 +157,7 @@ void InitDeviceSettingsDialog(HWND dialog, SheetContext* context) {
 }
 
 void ShowPrinterVersion(HWND dialog, SheetContext* context) {
-  if (GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) < 0) SetDlgItemTextW(dialog, kBuildText, kDriverBuildText);
+  if (GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) < 0) SetDlgItemTextW(dialog, kBuildText, GetDriverBuildText());
   VersionReply reply;
   SetWaitCursor(true);
   CommResult result = QueryPrinter(context, kVersionQuery, &reply);
