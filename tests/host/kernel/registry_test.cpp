@@ -589,6 +589,7 @@ TEST_F(RegistryTest, CachedReadsFollowTheSharedChangeCount) {
   // A process alone on its root, ending through exit().
   std::string own = root() + "/own";
   std::filesystem::create_directory(own);
+  QzHostSetRoot(root().c_str());  // closes this process's store, so the child inherits no connection
   std::fflush(nullptr);
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
