@@ -412,17 +412,6 @@ void OnDrawItem(HWND dialog, SheetContext* context, const DRAWITEMSTRUCT* item) 
   }
 }
 
-bool RegisterDialog(WORD id, DLGPROC procedure) {
-  for (DialogLauncherRow& row : UtilityDialogs) {
-    if (row.dialogId == id) row.procedure = procedure;
-  }
-  return true;
-}
-
-// The launcher finds the two paper dialogs by their ids.
-[[maybe_unused]] const bool kRegistered = RegisterDialog(kPaperRegistrationDialog, PaperRegistrationDlgProc) &&
-                                          RegisterDialog(kReferencePaperDialog, ReferencePaperDlgProc);
-
 }  // namespace
 
 void GetPaperLimits(const DriverSettings* settings, int16_t limits[kPaperLimitWords]) {

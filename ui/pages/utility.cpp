@@ -28,22 +28,6 @@ const UtilityButton kButtons[] = {
     {kTestPrintButton, kTestPrintDialog},
 };
 
-// The page's dialogs take their rows of the launcher map.
-bool RegisterUtilityDialogs() {
-  const DialogLauncherRow own[] = {
-      {kDeviceSettingsDialog, DeviceSettingsDlgProc},
-      {kDownloadFontsDialog, DownloadFontInfoDlgProc},
-      {kTestPrintDialog, TestPrintDlgProc},
-  };
-  for (DialogLauncherRow& row : UtilityDialogs) {
-    for (const DialogLauncherRow& mine : own) {
-      if (row.dialogId == mine.dialogId) row.procedure = mine.procedure;
-    }
-  }
-  return true;
-}
-[[maybe_unused]] const bool kRegistered = RegisterUtilityDialogs();
-
 void FillPage(HWND page, SheetContext* context) {
   // Test prints and settings files belong to the printer's own defaults.
   if (context->uiMode != kUiModePreferences) {

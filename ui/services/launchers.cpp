@@ -7,11 +7,15 @@
 #include "ui/backup/dialog.h"
 #include "ui/dialogs/barcode_font.h"
 #include "ui/dialogs/decoration_font.h"
+#include "ui/dialogs/device_settings.h"
+#include "ui/dialogs/download_fonts.h"
+#include "ui/dialogs/paper_registration.h"
+#include "ui/dialogs/test_print.h"
 
-// The dialogs' own procedures register here when their code is built.
-DialogLauncherRow UtilityDialogs[6] = {{114, nullptr}, {121, nullptr}, {122, nullptr},
-                                       {153, SettingsFileDlgProc}, {154, nullptr}, {155, nullptr}};
-DialogLauncherRow FontDialogs[2] = {{125, DecorationFontDlgProc}, {127, BarcodeFontDlgProc}};
+const DialogLauncherRow UtilityDialogs[6] = {{114, PaperRegistrationDlgProc}, {121, ReferencePaperDlgProc},
+                                             {122, DeviceSettingsDlgProc},    {153, SettingsFileDlgProc},
+                                             {154, DownloadFontInfoDlgProc},  {155, TestPrintDlgProc}};
+const DialogLauncherRow FontDialogs[2] = {{125, DecorationFontDlgProc}, {127, BarcodeFontDlgProc}};
 
 namespace {
 

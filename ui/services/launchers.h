@@ -13,7 +13,6 @@ struct DialogLauncherRow {
 INT_PTR RunUtilityDialog(HWND parent, WORD dialogId, SheetContext* context);
 INT_PTR RunFontDialog(HWND parent, WORD dialogId, SheetContext* context);
 
-// Dialog procedures of the launchers' dialogs; a dialog whose procedure is
-// not set yet opens with the dialog manager's default behaviour.
-extern DialogLauncherRow UtilityDialogs[6];
-extern DialogLauncherRow FontDialogs[2];
+// The procedures of the launchers' dialogs.
+extern const DialogLauncherRow UtilityDialogs[6];
+extern const DialogLauncherRow FontDialogs[2];
