@@ -33,6 +33,17 @@ const char kDefaultUiDriver[] = QZTOOLS_DEFAULT_UI_DRIVER;
 const char kDefaultUiDriver[] = "";
 #endif
 
+#ifdef QZTOOLS_BARCODE_LIBRARY
+const char kBarcodeLibrary[] = QZTOOLS_BARCODE_LIBRARY;
+#else
+const char kBarcodeLibrary[] = "";
+#endif
+#ifdef QZTOOLS_COMM_LIBRARY
+const char kCommLibrary[] = QZTOOLS_COMM_LIBRARY;
+#else
+const char kCommLibrary[] = "";
+#endif
+
 std::string CallFailed(const char* call) {
   return std::string(call) + " failed (error " + std::to_string(GetLastError()) + ")";
 }
@@ -70,6 +81,19 @@ bool StageModule(const std::string& given, const char* builtDefault, const WCHAR
   }
   if (!QzHostInstallModule(source.c_str(), StagedPath(file).c_str())) {
     failure = "QzHostInstallModule(\"" + source + "\") failed (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  return true;
+}
+
+// The companions an installed machine has beside the package: the barcode
+// dialog library in the driver directory's "3" and the printer communication
+// library in the system directory. A root that has them keeps its own.
+bool InstallCompanion(const char* built, const WCHAR* windowsPath, std::string& failure) {
+  if (built[0] == 0 || QzHostIsLoadableModule(windowsPath)) return true;
+  if (!QzHostInstallModule(built, windowsPath)) {
+    failure =
+        "QzHostInstallModule(\"" + std::string(built) + "\") failed (error " + std::to_string(GetLastError()) + ")";
     return false;
   }
   return true;
@@ -117,7 +141,9 @@ SetUpLock::~SetUpLock() {
 bool InstallPackage(const PackageModules& modules, std::string& failure) {
   const DriverRegistration& r = kPackageDriver;
   if (!StageModule(modules.driverPath, kDefaultDriver, r.DriverFile, "--driver", failure) ||
-      !StageModule(modules.uiDriverPath, kDefaultUiDriver, r.ConfigFile, "--ui-driver", failure)) {
+      !StageModule(modules.uiDriverPath, kDefaultUiDriver, r.ConfigFile, "--ui-driver", failure) ||
+      !InstallCompanion(kBarcodeLibrary, u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QZBAR.DLL", failure) ||
+      !InstallCompanion(kCommLibrary, u"C:\\Windows\\System32\\QZLIB.DLL", failure)) {
     return false;
   }
   std::string helpPath;

@@ -204,4 +204,33 @@ TEST_F(QzuiTest, TheExamplesPlay) {
   EXPECT_TRUE(ReadPng(ReadFile(root() + "/shots/shot-001.png")).error.empty());
 }
 
+// The README's pairs: a script registers something through printing
+// preferences, and the job printed on the same root carries it.
+TEST_F(QzuiTest, WhatAScriptRegistersTheNextJobPrintsWith) {
+  struct Pair {
+    const char* script;
+    const char* job;
+    std::vector<std::string> lines;
+  };
+  const Pair pairs[] = {
+      {"parcel-label.ui", "shipping-label.job", {"A1    label size length=1801 width=1201"}},
+      {"font-pair.ui",
+       "font-pair.job",
+       {"L     enlargement across=3 height=3", "X24   text X24 smoothing=1 text=\"SHIP TO\"",
+        "B     barcode type=3 expand=3 dots=80 data=\"490123456789\""}},
+  };
+  for (const Pair& pair : pairs) {
+    SCOPED_TRACE(pair.script);
+    std::string machine = root() + "/" + pair.script;
+    Outcome r = Qzui({std::string(QZ_EXAMPLES_DIR) + "/" + pair.script, "--root", machine});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(qzjob::QzjobMain({std::string(QZ_EXAMPLES_DIR) + "/" + pair.job, "--root", machine, "--dump"}, out, err),
+              0)
+        << err.str();
+    for (const std::string& line : pair.lines) EXPECT_NE(out.str().find(line), std::string::npos) << line;
+  }
+}
+
 }  // namespace
