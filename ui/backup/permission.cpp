@@ -1,10 +1,8 @@
 // Who may load the printer-wide "PRO" and "SyncPrint" from a file: the user
-// the operation-mode page lets change them.
+// the operation-mode page lets change them, an administrator with permission.
 #include "ui/backup/settings_file.h"
+#include "ui/pages/operation_mode.h"
 
-// The operation-mode page also asks for membership of the administrators;
-// the host offers no CheckTokenMembership yet, so the sheet's permission,
-// which the page's controls are locked by as well, is the answer here.
 bool MayChangePrinterWideSettings(const SheetContext* context) {
-  return context != nullptr && context->permission != 0;
+  return context != nullptr && context->permission != 0 && IsUserAdministrator();
 }

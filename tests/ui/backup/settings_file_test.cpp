@@ -3,6 +3,7 @@
 // without changing anything.
 #include "backup_fixture.h"
 
+#include "platform/host_services.h"
 #include "settings/font_records.h"
 #include "settings/tables.h"
 
@@ -473,20 +474,32 @@ TEST_F(BackupRefusalTest, ARefusedFileOrNameChangesNothing) {
   EXPECT_EQ(StoredOn(printer_, u"FONT2_CODE01").size(), 18u);
 }
 
-TEST_F(BackupRefusalTest, PrinterWideChoicesNeedPermission) {
-  GoodFile();
-  SetDword(kUiPrinter, u"PRO", 1);
-  SetDword(kUiPrinter, u"SyncPrint", 0);
-  SheetContext* c = Context(printer_, kUiPrinter, DM_USER_DEFAULT | DM_NOPERMISSION);
-  ASSERT_NE(c, nullptr);
-  c->working.DevMode.PRO = 1;
-  c->working.DevMode.SYNC = 0;
-  ASSERT_TRUE(Load(c, u"C:\\Backup\\good.ini"));
-  EXPECT_EQ(c->working.DevMode.Copies, 9);
-  EXPECT_EQ(c->working.DevMode.PRO, 1);
-  EXPECT_EQ(c->working.DevMode.SYNC, 0);
-  EXPECT_EQ(Dword(kUiPrinter, u"PRO"), 1);
-  EXPECT_EQ(Dword(kUiPrinter, u"SyncPrint"), 0);
+// Only an administrator with permission loads them, as on the operation-mode
+// page: without permission, or as a user who is not an administrator, the
+// rest of the file loads and they stay as they were.
+TEST_F(BackupRefusalTest, PrinterWideChoicesNeedPermissionAndAnAdministrator) {
+  struct Case {
+    DWORD mode;
+    BOOL administrator;
+  };
+  for (const Case& k : {Case{DM_USER_DEFAULT | DM_NOPERMISSION, TRUE}, Case{DM_USER_DEFAULT, FALSE}}) {
+    SCOPED_TRACE(k.administrator);
+    GoodFile();
+    SetDword(kUiPrinter, u"PRO", 1);
+    SetDword(kUiPrinter, u"SyncPrint", 0);
+    QzHostSetUserAdministrator(k.administrator);
+    SheetContext* c = Context(printer_, kUiPrinter, k.mode);
+    ASSERT_NE(c, nullptr);
+    c->working.DevMode.PRO = 1;
+    c->working.DevMode.SYNC = 0;
+    ASSERT_TRUE(Load(c, u"C:\\Backup\\good.ini"));
+    QzHostSetUserAdministrator(TRUE);
+    EXPECT_EQ(c->working.DevMode.Copies, 9);
+    EXPECT_EQ(c->working.DevMode.PRO, 1);
+    EXPECT_EQ(c->working.DevMode.SYNC, 0);
+    EXPECT_EQ(Dword(kUiPrinter, u"PRO"), 1);
+    EXPECT_EQ(Dword(kUiPrinter, u"SyncPrint"), 0);
+  }
 }
 
 TEST_F(BackupTest, LongNamesAreCutBetweenCharactersAndUnwritableFilesFail) {
