@@ -157,7 +157,8 @@ void InitDeviceSettingsDialog(HWND dialog, SheetContext* context) {
 }
 
 void ShowPrinterVersion(HWND dialog, SheetContext* context) {
-  if (GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) < 0) SetDlgItemTextW(dialog, kBuildText, GetDriverBuildText());
+  if (GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) < 0)
+    SetDlgItemTextW(dialog, kBuildText, GetDriverBuildText());
   VersionReply reply;
   SetWaitCursor(true);
   CommResult result = QueryPrinter(context, kVersionQuery, &reply);

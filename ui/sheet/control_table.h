@@ -15,7 +15,7 @@ enum class ControlKind {
   ListIndex,     // the list box's selection is the setting
   NumberField,   // the edit of an up-down pair (row value: the up-down id), plain unit
   SpinPosition,  // as NumberField, but read back as the up-down's position (UDM_GETPOS)
-  Button,       // a push button: only its enable rule
+  Button,        // a push button: only its enable rule
 };
 
 struct ControlBinding {

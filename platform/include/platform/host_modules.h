@@ -73,7 +73,6 @@ QZHOST_API void QzHostHideExport(LPCWSTR moduleName, const char* procName);
 // Number of modules currently loaded through LoadLibrary (tests).
 QZHOST_API DWORD QzHostLoadedModuleCount();
 
-
 }  // extern "C"
 
 #endif  // !_WIN32
