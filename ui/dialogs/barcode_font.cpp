@@ -15,6 +15,7 @@
 #include "ui/services/help_line.h"
 #include "ui/services/messages.h"
 #include "ui/services/text.h"
+#include "ui/sheet/pages.h"
 
 #include <cstring>
 #include <memory>
@@ -127,11 +128,6 @@ void Box(HWND dialog, const WCHAR* text, const WCHAR* caption) { MessageBoxW(dia
 bool Checked(HWND dialog, WORD id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 void Check(HWND dialog, WORD id, bool on) { CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED); }
 void Enable(HWND dialog, WORD id, bool on) { EnableWindow(GetDlgItem(dialog, id), on ? TRUE : FALSE); }
-
-SheetContext* DialogContext(HWND dialog) {
-  auto* context = (SheetContext*)GetWindowLongPtrW(dialog, DWLP_USER);
-  return IsValidSheetContext(context) ? context : nullptr;
-}
 
 // A stored 32-character name field as a text, cut at 31 characters.
 struct NameText {
@@ -501,7 +497,7 @@ INT_PTR CALLBACK BarcodeFontDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
     InitDialog(dialog, context);
     return TRUE;
   }
-  SheetContext* context = DialogContext(dialog);
+  SheetContext* context = SheetDialogContext(dialog);
   if (context == nullptr) return FALSE;
   switch (msg) {
     case WM_COMMAND:

@@ -13,6 +13,7 @@
 #include "ui/services/help_line.h"
 #include "ui/services/messages.h"
 #include "ui/services/text.h"
+#include "ui/sheet/pages.h"
 
 #include <cstring>
 #include <iterator>
@@ -204,11 +205,6 @@ void ShowString(HWND dialog, int id, UINT stringId) {
   WCHAR text[256] = {};
   LoadMessageText(text, stringId, 256);
   SetDlgItemTextW(dialog, id, text);
-}
-
-SheetContext* DialogContext(HWND dialog) {
-  auto* context = (SheetContext*)GetWindowLongPtrW(dialog, DWLP_USER);
-  return IsValidSheetContext(context) ? context : nullptr;
 }
 
 // Runs a change of the dialog's own controls with the field notices ignored.
@@ -947,7 +943,7 @@ INT_PTR CALLBACK DecorationFontDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPA
     InitDialog(dialog, context);
     return TRUE;
   }
-  SheetContext* context = DialogContext(dialog);
+  SheetContext* context = SheetDialogContext(dialog);
   if (context == nullptr) return FALSE;
   switch (msg) {
     case WM_COMMAND:

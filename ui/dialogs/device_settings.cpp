@@ -14,6 +14,7 @@
 #include "ui/services/help_line.h"
 #include "ui/services/messages.h"
 #include "ui/services/text.h"
+#include "ui/sheet/pages.h"
 
 #include <cstring>
 #include <iterator>
@@ -48,11 +49,6 @@ constexpr DWORD kMsgDensityCheck = 2431;
 constexpr DWORD kMsgModelChanged = 2433;
 constexpr DWORD kMsgModelCheck = 2434;
 constexpr int kModeRows = 4;
-
-SheetContext* DialogContext(HWND dialog) {
-  auto* context = (SheetContext*)GetDialogContext(dialog);
-  return IsValidSheetContext(context) ? context : nullptr;
-}
 
 int16_t MoveModeOf(int mecha) {
   switch (mecha) {
@@ -173,19 +169,14 @@ void ShowPrinterVersion(HWND dialog, SheetContext* context) {
 
 INT_PTR CALLBACK DeviceSettingsDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_INITDIALOG) {
-    auto* context = (SheetContext*)lParam;
-    if (!IsValidSheetContext(context)) return TRUE;
-    SetDialogContext(dialog, DWLP_USER, (LONG_PTR)context);
-    context->pageInitialising = TRUE;
-    InitDeviceSettingsDialog(dialog, context);
-    context->pageInitialising = FALSE;
+    BeginSheetDialog(dialog, lParam, InitDeviceSettingsDialog);
     return TRUE;
   }
   if (msg == WM_CLOSE) {
     EndDialog(dialog, 1);
     return TRUE;
   }
-  SheetContext* context = DialogContext(dialog);
+  SheetContext* context = SheetDialogContext(dialog);
   if (context == nullptr || msg != WM_COMMAND) return FALSE;
   WORD id = LOWORD(wParam);
   WORD code = HIWORD(wParam);

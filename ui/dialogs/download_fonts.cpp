@@ -10,6 +10,7 @@
 #include "ui/services/help_line.h"
 #include "ui/services/messages.h"
 #include "ui/services/text.h"
+#include "ui/sheet/pages.h"
 
 #include <cstring>
 #include <iterator>
@@ -23,11 +24,6 @@ enum : WORD {
 };
 
 constexpr DWORD kHelpAtStart = 2971;
-
-SheetContext* DialogContext(HWND dialog) {
-  auto* context = (SheetContext*)GetDialogContext(dialog);
-  return IsValidSheetContext(context) ? context : nullptr;
-}
 
 }  // namespace
 
@@ -58,19 +54,14 @@ void FillDownloadFontInfo(HWND dialog, SheetContext* context) {
 
 INT_PTR CALLBACK DownloadFontInfoDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_INITDIALOG) {
-    auto* context = (SheetContext*)lParam;
-    if (!IsValidSheetContext(context)) return TRUE;
-    SetDialogContext(dialog, DWLP_USER, (LONG_PTR)context);
-    context->pageInitialising = TRUE;
-    FillDownloadFontInfo(dialog, context);
-    context->pageInitialising = FALSE;
+    BeginSheetDialog(dialog, lParam, FillDownloadFontInfo);
     return TRUE;
   }
   if (msg == WM_CLOSE) {
     EndDialog(dialog, 1);
     return TRUE;
   }
-  SheetContext* context = DialogContext(dialog);
+  SheetContext* context = SheetDialogContext(dialog);
   if (context == nullptr || msg != WM_COMMAND) return FALSE;
   switch (LOWORD(wParam)) {
     case kLogoFontList:

@@ -19,6 +19,7 @@
 #include "ui/services/launchers.h"
 #include "ui/services/messages.h"
 #include "ui/services/text.h"
+#include "ui/sheet/pages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -86,11 +87,6 @@ struct LimitCheck {
   int minimumWord;
   UINT belowMm, belowInch, aboveMm, aboveInch;
 };
-
-SheetContext* DialogContext(HWND dialog) {
-  auto* context = (SheetContext*)GetDialogContext(dialog);
-  return IsValidSheetContext(context) ? context : nullptr;
-}
 
 int Selection(HWND dialog, int id) { return (int)SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0); }
 
@@ -633,7 +629,7 @@ INT_PTR CALLBACK PaperRegistrationDlgProc(HWND dialog, UINT msg, WPARAM wParam, 
     OnInitDialog(dialog, context);
     return TRUE;
   }
-  SheetContext* context = DialogContext(dialog);
+  SheetContext* context = SheetDialogContext(dialog);
   if (context == nullptr) return FALSE;
   switch (msg) {
     case WM_COMMAND:

@@ -10,6 +10,7 @@
 #include "ui/fields/units.h"
 #include "ui/services/help_line.h"
 #include "ui/services/messages.h"
+#include "ui/sheet/pages.h"
 
 #include <iterator>
 
@@ -47,11 +48,6 @@ const TestPatternRow* FindPattern(int radio) {
     if (row.radio == radio) return &row;
   }
   return nullptr;
-}
-
-SheetContext* DialogContext(HWND dialog) {
-  auto* context = (SheetContext*)GetDialogContext(dialog);
-  return IsValidSheetContext(context) ? context : nullptr;
 }
 
 void ShowHelp(HWND dialog, const SheetContext* context, WORD id) {
@@ -135,19 +131,14 @@ bool SendTestPrintFile(HWND dialog, SheetContext* context) {
 
 INT_PTR CALLBACK TestPrintDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_INITDIALOG) {
-    auto* context = (SheetContext*)lParam;
-    if (!IsValidSheetContext(context)) return TRUE;
-    SetDialogContext(dialog, DWLP_USER, (LONG_PTR)context);
-    context->pageInitialising = TRUE;
-    InitTestPrintDialog(dialog, context);
-    context->pageInitialising = FALSE;
+    BeginSheetDialog(dialog, lParam, InitTestPrintDialog);
     return TRUE;
   }
   if (msg == WM_CLOSE) {
     EndDialog(dialog, 1);
     return TRUE;
   }
-  SheetContext* context = DialogContext(dialog);
+  SheetContext* context = SheetDialogContext(dialog);
   if (context == nullptr || msg != WM_COMMAND) return FALSE;
   WORD id = LOWORD(wParam);
   if (HIWORD(wParam) != BN_CLICKED) return FALSE;

@@ -143,6 +143,21 @@ void SetDialogContext(HWND window, int index, LONG_PTR value) { SetWindowLongPtr
 
 LONG_PTR GetDialogContext(HWND window) { return GetWindowLongPtrW(window, DWLP_USER); }
 
+bool BeginSheetDialog(HWND dialog, LPARAM lParam, void (*fill)(HWND dialog, SheetContext* context)) {
+  auto* context = (SheetContext*)lParam;
+  if (!IsValidSheetContext(context)) return false;
+  SetDialogContext(dialog, DWLP_USER, (LONG_PTR)context);
+  context->pageInitialising = TRUE;
+  fill(dialog, context);
+  context->pageInitialising = FALSE;
+  return true;
+}
+
+SheetContext* SheetDialogContext(HWND dialog) {
+  auto* context = (SheetContext*)GetDialogContext(dialog);
+  return IsValidSheetContext(context) ? context : nullptr;
+}
+
 INT_PTR RunModalDialog(HINSTANCE instance, HWND parent, WORD dialogId, DLGPROC procedure, LPARAM lParam) {
   return DialogBoxParamW(instance, MAKEINTRESOURCEW(dialogId), parent, procedure, lParam);
 }

@@ -36,6 +36,13 @@ INT_PTR HandlePageMessage(const PageBehaviour& behaviour, HWND page, UINT msg, W
 // The context of a page window; NULL for a window without a valid one.
 SheetContext* PageContext(HWND page, const PageBehaviour& behaviour);
 
+// The sub-dialogs the pages open get the sheet context as their
+// WM_INITDIALOG parameter. BeginSheetDialog keeps it in DWLP_USER and fills
+// the controls while pageInitialising is set; false for a context that is not
+// valid. SheetDialogContext gives it back, NULL when the dialog has none.
+bool BeginSheetDialog(HWND dialog, LPARAM lParam, void (*fill)(HWND dialog, SheetContext* context));
+SheetContext* SheetDialogContext(HWND dialog);
+
 INT_PTR CALLBACK VersionPageProc(HWND, UINT, WPARAM, LPARAM);
 INT_PTR CALLBACK PaperPageProc(HWND, UINT, WPARAM, LPARAM);
 INT_PTR CALLBACK OperationModePageProc(HWND, UINT, WPARAM, LPARAM);
