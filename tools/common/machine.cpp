@@ -44,6 +44,12 @@ const char kCommLibrary[] = QZTOOLS_COMM_LIBRARY;
 const char kCommLibrary[] = "";
 #endif
 
+#ifdef QZTOOLS_TEST_PATTERN_DIR
+const char kTestPatternDir[] = QZTOOLS_TEST_PATTERN_DIR;
+#else
+const char kTestPatternDir[] = "";
+#endif
+
 std::string CallFailed(const char* call) {
   return std::string(call) + " failed (error " + std::to_string(GetLastError()) + ")";
 }
@@ -99,6 +105,26 @@ bool InstallCompanion(const char* built, const WCHAR* windowsPath, std::string& 
   return true;
 }
 
+// The test patterns the package leaves in the driver directory's "3", once
+// the build has made them (qzjob makes them, so a build may not have them yet).
+bool InstallTestPatterns(std::string& failure) {
+  if (kTestPatternDir[0] == 0) return true;
+  for (const char* name : {"QZTP101.PRN", "QZTP102.PRN", "QZTP103.PRN"}) {
+    std::string source = std::string(kTestPatternDir) + "/" + name;
+    std::u16string target = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+    for (const char* c = name; *c != 0; ++c) target += (char16_t)*c;
+    std::string hostTarget;
+    if (!std::filesystem::exists(source) || FileExists(target, &hostTarget)) continue;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(hostTarget).parent_path(), ec);
+    if (!std::filesystem::copy_file(source, hostTarget, ec)) {
+      failure = "cannot copy " + source + " to " + hostTarget;
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 RootScope::RootScope(bool restore, const char* prefix) : restore_(restore), prefix_(prefix) {
@@ -143,7 +169,7 @@ bool InstallPackage(const PackageModules& modules, std::string& failure) {
   if (!StageModule(modules.driverPath, kDefaultDriver, r.DriverFile, "--driver", failure) ||
       !StageModule(modules.uiDriverPath, kDefaultUiDriver, r.ConfigFile, "--ui-driver", failure) ||
       !InstallCompanion(kBarcodeLibrary, u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QZBAR.DLL", failure) ||
-      !InstallCompanion(kCommLibrary, u"C:\\Windows\\System32\\QZLIB.DLL", failure)) {
+      !InstallCompanion(kCommLibrary, u"C:\\Windows\\System32\\QZLIB.DLL", failure) || !InstallTestPatterns(failure)) {
     return false;
   }
   std::string helpPath;

@@ -190,7 +190,7 @@ TEST_F(QzuiTest, AJobOnTheSameRootPrintsWithWhatTheSheetStored) {
 // The examples of the README play as they stand.
 TEST_F(QzuiTest, TheExamplesPlay) {
   WorkIn work(root());
-  for (const char* example : {"preferences.ui", "document.ui"}) {
+  for (const char* example : {"preferences.ui", "document.ui", "test-print.ui", "copy-settings.ui"}) {
     SCOPED_TRACE(example);
     Outcome r = Qzui({std::string(QZ_EXAMPLES_DIR) + "/" + example, "--root", root()});
     EXPECT_EQ(r.code, 0) << r.err;
