@@ -1,9 +1,12 @@
 // The add-port step of a port monitor: the monitor asks the user for the new
-// port (the host's scripted answer stands in for its dialog) and records the
-// port in its own list, where the spooler's port enumeration finds it.
+// port and records it in its own list, where the spooler's port enumeration
+// finds it. The LAN monitor asks in a dialog of its own (100: the port name in
+// 101); the COM monitor takes the host's scripted answer.
 #include "platform/host_services.h"
 #include "platform/kernel.h"
+#include "platform/module.h"
 #include "platform/registry.h"
+#include "platform/user.h"
 
 #include <string>
 
@@ -13,6 +16,44 @@ constexpr char16_t kMonitorsKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Print\
 
 bool IsValidPortName(const std::u16string& name) {
   return !name.empty() && name.find_first_of(u"\\,") == std::u16string::npos;
+}
+
+#ifdef QZ_PORT_DIALOG
+constexpr int kPortNameEdit = 101;
+
+INT_PTR CALLBACK AddPortDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+      SendDlgItemMessageW(dialog, kPortNameEdit, EM_LIMITTEXT, MAX_PATH - 1, 0);
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK) {
+        auto* answer = (WCHAR*)GetWindowLongPtrW(dialog, DWLP_USER);
+        GetDlgItemTextW(dialog, kPortNameEdit, answer, MAX_PATH);
+        EndDialog(dialog, IDOK);
+        return TRUE;
+      }
+      if (LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+#endif
+
+// The port the user names; false when they cancel.
+bool AskForPort(HWND window, LPCWSTR monitor, WCHAR (&answer)[MAX_PATH]) {
+  answer[0] = 0;
+#ifdef QZ_PORT_DIALOG
+  HINSTANCE self = GetModuleHandleW(QZ_PORT_MODULE);
+  return DialogBoxParamW(self, MAKEINTRESOURCEW(100), window, AddPortDlgProc, (LPARAM)answer) == IDOK;
+#else
+  return QzHostGetAddPortAnswer(monitor, answer, MAX_PATH) != FALSE;
+#endif
 }
 
 }  // namespace
@@ -25,7 +66,7 @@ QZ_EXPORT BOOL WINAPI AddPort(LPWSTR pName, HWND hWnd, LPWSTR pMonitorName) {
     return FALSE;
   }
   WCHAR answer[MAX_PATH];
-  if (!QzHostGetAddPortAnswer(pMonitorName, answer, MAX_PATH)) {
+  if (!AskForPort(hWnd, pMonitorName, answer)) {
     SetLastError(ERROR_CANCELLED);
     return FALSE;
   }

@@ -7,6 +7,8 @@
 #include "installer_fixture.h"
 #include "platform/host_modules.h"
 #include "platform/host_spooler.h"
+#include "platform/host_user.h"
+#include "platform/user.h"
 #include "platform/module.h"
 
 #include <string>
@@ -118,10 +120,22 @@ TEST_F(MonitorWrappersTest, PortsComeFromTheMonitorsDialog) {
   EXPECT_EQ(AddPortWithMonitor(nullptr, "QZPMLAN"), 0);  // the user cancels
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_CANCELLED);
 
-  QzHostSetAddPortAnswer(u"QZPMLAN", u"LAN001");
+  // The monitor's own dialog asks for the port's name.
+  std::vector<std::string> shown;
+  auto answer = [&shown](const char16_t* port) {
+    qzhost::UiSetActor([&shown, port](HWND dialog) {
+      shown.push_back(qzhost::UiDescribe(dialog));
+      qzhost::UiType(GetDlgItem(dialog, 101), port);
+      qzhost::UiClick(GetDlgItem(dialog, IDOK));
+    });
+  };
+  answer(u"LAN001");
   EXPECT_EQ(AddPortWithMonitor(nullptr, "QZPMLAN"), 1);
-  QzHostSetAddPortAnswer(u"QZPMLAN", u"LAN002");
+  answer(u"LAN002");
   EXPECT_EQ(AddPortWithMonitor(nullptr, "QZPMLAN"), 1);
+  qzhost::UiSetActor(nullptr);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_NE(shown[0].find("LAN ポートの追加"), std::string::npos) << shown[0];
   EXPECT_EQ(Ports("QZPMLAN"), (std::vector<std::string>{"LAN001(KOVA LAN Port)", "LAN002(KOVA LAN Port)"}));
   EXPECT_EQ(PortBelongsToMonitor("LAN001", "QZPMLAN"), 1);
   EXPECT_EQ(PortBelongsToMonitor("LAN001", "Local Port"), 0);
