@@ -5,6 +5,7 @@
 #include "platform/kernel.h"
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 namespace qzhost::gdi {
@@ -55,6 +56,22 @@ void FillRow(SURFOBJ* so, LONG y, LONG x0, LONG x1, ULONG value) {
         x += bytes * 8;
       }
       for (; x < x1; ++x) WritePixel(so, x, y, value);
+      return;
+    }
+    case BMF_24BPP:
+    case BMF_32BPP: {
+      // One pixel written as the format writes it, then copied along the row
+      // in doubling runs: a window's white background is a page of pixels.
+      if (x1 <= x0) return;
+      size_t bytesPerPixel = so->iBitmapFormat == BMF_24BPP ? 3 : 4;
+      WritePixel(so, x0, y, value);
+      uint8_t* start = row + (size_t)x0 * bytesPerPixel;
+      size_t total = (size_t)(x1 - x0) * bytesPerPixel;
+      for (size_t done = bytesPerPixel; done < total;) {
+        size_t run = std::min(done, total - done);
+        memcpy(start + done, start, run);
+        done += run;
+      }
       return;
     }
     default:

@@ -136,11 +136,23 @@ TEST(EngEraseSurface, FillsOnlyTheRectangleInsideTheSurface) {
   const uint8_t* lastRow = (const uint8_t*)bmp.so()->pvBits + 3 * 4;
   EXPECT_EQ(lastRow[0], 0xFF);  // row 0 of a bottom-up bitmap
 
-  Bitmap rgb(3, 2, BMF_24BPP);
-  RECTL all = {0, 0, 3, 2};
-  ASSERT_TRUE(EngEraseSurface(rgb.so(), &all, 0x123456));
-  EXPECT_EQ(rgb.Get(2, 1), 0x123456u);
-  EXPECT_FALSE(EngEraseSurface(rgb.so(), nullptr, 0));
+  // 24 and 32 bits: every pixel of the rectangle, none beside it, at odd
+  // widths where the copied runs end mid-pixel.
+  for (ULONG format : {BMF_24BPP, BMF_32BPP}) {
+    SCOPED_TRACE(format);
+    Bitmap rgb(13, 3, format);
+    RECTL all = {0, 0, 13, 3};
+    ASSERT_TRUE(EngEraseSurface(rgb.so(), &all, 0xFFFFFF));
+    RECTL part = {1, 1, 12, 2};
+    ASSERT_TRUE(EngEraseSurface(rgb.so(), &part, 0x123456));
+    for (LONG y = 0; y < 3; ++y) {
+      for (LONG x = 0; x < 13; ++x) {
+        bool inside = y == 1 && x >= 1 && x < 12;
+        EXPECT_EQ(rgb.Get(x, y), inside ? 0x123456u : 0xFFFFFFu) << x << "," << y;
+      }
+    }
+    EXPECT_FALSE(EngEraseSurface(rgb.so(), nullptr, 0));
+  }
 }
 
 }  // namespace
