@@ -93,7 +93,10 @@ QZHOST_API LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARA
   }
   Window* w = Find(hWnd);
   if (w == nullptr || w->proc == nullptr) return 0;
-  return w->proc(hWnd, Msg, wParam, lParam);
+  ++DispatchDepth();
+  LRESULT result = w->proc(hWnd, Msg, wParam, lParam);
+  --DispatchDepth();
+  return result;
 }
 
 QZHOST_API LRESULT WINAPI SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam) {

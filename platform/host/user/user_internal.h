@@ -80,6 +80,9 @@ Window* Find(HWND hwnd);
 Window* Peek(HWND hwnd);
 // Every live top-level and child window, in creation order.
 std::vector<HWND> AllWindows();
+// Window procedures running now (SendMessageW frames); destroyed windows are
+// freed only when none is, so no frame is left holding a freed window.
+int& DispatchDepth();
 
 // Creates a window of a built-in class (no WM_CREATE side effects beyond the
 // class's own); NULL with ERROR_CLASS_DOES_NOT_EXIST for another class.

@@ -80,6 +80,11 @@ Window* Find(HWND hwnd) {
   return w;
 }
 
+int& DispatchDepth() {
+  static int depth = 0;
+  return depth;
+}
+
 std::vector<HWND> AllWindows() {
   std::vector<HWND> out;
   for (auto& [key, w] : Windows().windows) {
@@ -190,9 +195,34 @@ QZHOST_API HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPC
                      id, hInstance);
 }
 
+static BOOL DestroyWindowAndChildren(HWND hWnd, Window* w);
+
+namespace {
+
+// A destroyed window stays in the table, unseen by Peek, until no window
+// procedure runs; then the outermost DestroyWindow frees them all, so the
+// table does not grow with every dialog a long-lived process has shown.
+int destroyDepth = 0;
+
+void FreeDestroyedWindows() {
+  if (destroyDepth != 0 || DispatchDepth() != 0) return;
+  auto& table = Windows().windows;
+  for (auto it = table.begin(); it != table.end();) it = it->second->destroyed ? table.erase(it) : std::next(it);
+}
+
+}  // namespace
+
 QZHOST_API BOOL WINAPI DestroyWindow(HWND hWnd) {
   Window* w = Find(hWnd);
   if (w == nullptr) return FALSE;
+  ++destroyDepth;
+  BOOL done = DestroyWindowAndChildren(hWnd, w);
+  --destroyDepth;
+  FreeDestroyedWindows();
+  return done;
+}
+
+static BOOL DestroyWindowAndChildren(HWND hWnd, Window* w) {
   // Children go first, as their parent still exists while they hear WM_DESTROY.
   std::vector<HWND> children = w->children;
   for (HWND child : children) DestroyWindow(child);
