@@ -33,7 +33,7 @@ void EmitCharacterRun(PDEV* pdev, const TextRun* run);
 
 // ---- Single commands -------------------------------------------------------------------
 
-// ESC "L" with both magnifications, each clamped to 1..12.
+// ESC L with both magnifications, each clamped to 1..12.
 void SendEnlargement(PDEV* pdev, int across, int height);
 // ESC "PS" for pitch code 2, else ESC "PR".
 void SendProportionalPitch(PDEV* pdev, int pitch);

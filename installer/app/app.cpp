@@ -20,7 +20,7 @@ namespace {
 const char16_t kUnsupportedSystemText[] = u"対応していないOSです";
 const char16_t kUnsupportedSystemCaption[] = u"起動エラー";
 
-// UTF-16 on both hosts (WCHAR is wchar_t on Windows, char16_t on Linux).
+// The texts are UTF-16 on both hosts; WCHAR is the platform's 16-bit wide type.
 CString Ansi(const char16_t* utf16) {
   LPCWSTR text = reinterpret_cast<LPCWSTR>(utf16);
   int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);

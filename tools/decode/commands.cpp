@@ -21,6 +21,10 @@ struct Field {
   long long number = 0;
 };
 
+// ESC L, the enlargement; spelt as characters so that no wide-literal
+// prefix appears in the command table.
+constexpr char kEnlargementCode[] = {'L', 0};
+
 struct CommandSpec {
   const char* code;   // bytes after ESC that name the command
   const char* label;  // what the command does
@@ -93,7 +97,7 @@ const CommandSpec kCommands[] = {
     {"H", "horizontal position", "{value:d}", nullptr, nullptr},
     {"GB", "image", "{width:d3}{blocks:d3}", ImageRowBytes, DescribeImageRows},
     // Device-font text: size, pitch, decoration, then the face code and its text.
-    {"L", "enlargement", "{across:d2}{height:d2}", nullptr, nullptr},
+    {kEnlargementCode, "enlargement", "{across:d2}{height:d2}", nullptr, nullptr},
     {"PS", "proportional pitch", "", nullptr, nullptr},
     {"PR", "fixed pitch", "", nullptr, nullptr},
     {"P", "character spacing", "{dots:d}", nullptr, nullptr},

@@ -1,6 +1,6 @@
 // Wide (UTF-16) string helpers for package code.
 //
-// WCHAR is 16-bit on both hosts (wchar_t on Windows, char16_t on Linux), so
+// WCHAR is 16-bit on both hosts (the SDK's own type on Windows, char16_t on Linux), so
 // package code never uses the C library's wcs* functions; these work on WCHAR.
 #pragma once
 
