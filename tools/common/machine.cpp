@@ -1,6 +1,8 @@
 // Host root, package installation and printer creation shared by the tools.
 #include "machine.h"
 
+#include "text.h"
+
 #include "platform/host.h"
 #include "platform/host_modules.h"
 #include "platform/kernel.h"
@@ -20,6 +22,8 @@ namespace qztools {
 namespace {
 
 const WCHAR kDriverDirectory[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\";
+// Where the spooler keeps the installed driver's files (version 3).
+const WCHAR kInstalledDriverDirectory[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
 const WCHAR kPort[] = u"QZUSB001:";
 
 #ifdef QZTOOLS_DEFAULT_DRIVER
@@ -111,8 +115,9 @@ bool InstallTestPatterns(std::string& failure) {
   if (kTestPatternDir[0] == 0) return true;
   for (const char* name : {"QZTP101.PRN", "QZTP102.PRN", "QZTP103.PRN"}) {
     std::string source = std::string(kTestPatternDir) + "/" + name;
-    std::u16string target = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
-    for (const char* c = name; *c != 0; ++c) target += (char16_t)*c;
+    std::u16string wideName;
+    qztools::Utf8ToUtf16(name, wideName);
+    std::u16string target = kInstalledDriverDirectory + wideName;
     std::string hostTarget;
     if (!std::filesystem::exists(source) || FileExists(target, &hostTarget)) continue;
     std::error_code ec;
@@ -168,7 +173,7 @@ bool InstallPackage(const PackageModules& modules, std::string& failure) {
   const DriverRegistration& r = kPackageDriver;
   if (!StageModule(modules.driverPath, kDefaultDriver, r.DriverFile, "--driver", failure) ||
       !StageModule(modules.uiDriverPath, kDefaultUiDriver, r.ConfigFile, "--ui-driver", failure) ||
-      !InstallCompanion(kBarcodeLibrary, u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QZBAR.DLL", failure) ||
+      !InstallCompanion(kBarcodeLibrary, (kInstalledDriverDirectory + std::u16string(u"QZBAR.DLL")).c_str(), failure) ||
       !InstallCompanion(kCommLibrary, u"C:\\Windows\\System32\\QZLIB.DLL", failure) || !InstallTestPatterns(failure)) {
     return false;
   }
