@@ -7,6 +7,7 @@
 #include "installer/app/os_version.h"
 #include "installer/app/paths.h"
 #include "installer/app/version_check.h"
+#include "installer/dialogs/main_dialog.h"
 #include "installer/dialogs/start_dialog.h"
 #include "installer/resource.h"
 #include "platform/system.h"
@@ -112,7 +113,10 @@ BOOL CDrvSetupApp::InitInstance() {
   }
   if (SetupMode == kSetupModeNone) return FALSE;
 
-  // The main dialog (CDrvSetupDlg) runs the chosen install or uninstall
-  // here; until it is part of the program the choice ends the program.
+  // The install or uninstall runs inside the main dialog.
+  CDrvSetupDlg dialog(nullptr);
+  m_pMainWnd = &dialog;
+  dialog.DoModal();
+  m_pMainWnd = nullptr;
   return FALSE;
 }

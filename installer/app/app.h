@@ -3,9 +3,7 @@
 #pragma once
 
 #include "afx/afxwin.h"
-
-// Interface kinds the driver's port monitors offer; filled with the plan.
-constexpr int kInterfaceKindCount = 10;
+#include "installer/plan/install_plan.h"
 
 class CDrvSetupApp : public CWinApp {
  public:

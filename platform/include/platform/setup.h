@@ -1,5 +1,5 @@
 // SetupAPI device functions: device information sets, opening a device by its
-// instance id, and its removal.
+// instance id, and its removal; the driver packages of the INF folder.
 //
 // On Windows this is the SDK's setupapi.h. On Linux these are our own
 // declarations with the x64 layouts, implemented by libqzhost over the device
@@ -82,6 +82,19 @@ QZHOST_API BOOL WINAPI SetupDiCallClassInstaller(DI_FUNCTION InstallFunction, HD
                                                  PSP_DEVINFO_DATA DeviceInfoData);
 QZHOST_API BOOL WINAPI SetupDiRemoveDevice(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData);
 QZHOST_API BOOL WINAPI SetupDiDestroyDeviceInfoList(HDEVINFO DeviceInfoSet);
+
+// Driver packages in the INF folder (<Windows>\INF): a package copied there
+// is named oem<N>.inf, with the precompiled oem<N>.PNF beside it.
+#define SPOST_NONE 0
+#define SPOST_PATH 1
+#define SPOST_URL 2
+#define SP_COPY_REPLACEONLY 0x0000002
+#define SP_COPY_NOOVERWRITE 0x0000008
+#define SP_COPY_OEMINF_CATALOG_ONLY 0x0040000
+
+QZHOST_API BOOL WINAPI SetupCopyOEMInfA(PCSTR SourceInfFileName, PCSTR OEMSourceMediaLocation, DWORD OEMSourceMediaType,
+                                        DWORD CopyStyle, PSTR DestinationInfFileName, DWORD DestinationInfFileNameSize,
+                                        PDWORD RequiredSize, PSTR* DestinationInfFileNameComponent);
 
 }  // extern "C"
 

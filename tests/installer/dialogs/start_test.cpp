@@ -39,6 +39,14 @@ class StartUpTest : public InstallerTest {
     std::string line = commandLine;
     return AfxWinMain(GetModuleHandleA(nullptr), nullptr, line.data(), SW_SHOWNORMAL);
   }
+  // The start dialogs shown; the main dialog that follows a choice is not one.
+  static std::vector<UiEvent> StartDialogs() {
+    std::vector<UiEvent> out;
+    for (const UiEvent& e : Shown("Dialog")) {
+      if (e.type == IDD_START) out.push_back(e);
+    }
+    return out;
+  }
   static std::vector<UiEvent> Shown(const char* kind) {
     std::vector<UiEvent> out;
     for (const UiEvent& e : qzhost::UiEvents()) {
@@ -69,7 +77,8 @@ TEST_F(StartUpTest, ModeAndModelFromTheCommandLine) {
     EXPECT_EQ(theApp.PrinterCount, 1);
   }
   // No start dialog and no message for any of them.
-  EXPECT_TRUE(qzhost::UiEvents().empty());
+  EXPECT_TRUE(StartDialogs().empty());
+  EXPECT_TRUE(Shown("MessageBox").empty());
 
   // Without the settings file every command line selects this package's model.
   WriteFileAt("C:\\Setup\\DrvSetup.ini", "");
@@ -146,6 +155,7 @@ TEST_F(StartUpTest, StartDialogShowsTheLicenceAndChoosesTheMode) {
   HWND seen = nullptr;
   std::string description;
   qzhost::UiSetActor([&](HWND dialog) {
+    if (GetDlgItem(dialog, IDC_LICENCE_TEXT) == nullptr) return;  // the main dialog, cancelled
     seen = dialog;
     description = qzhost::UiDescribe(dialog);
     char text[64] = {};
@@ -162,17 +172,19 @@ TEST_F(StartUpTest, StartDialogShowsTheLicenceAndChoosesTheMode) {
   EXPECT_NE(description.find("SOFTWARE LICENCE AGREEMENT"), std::string::npos) << description;
   EXPECT_EQ(theApp.SetupMode, kSetupModeUninstall);
   EXPECT_EQ(theApp.ModelIndex, 17);
-  std::vector<UiEvent> dialogs = Shown("Dialog");
+  std::vector<UiEvent> dialogs = StartDialogs();
   ASSERT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(dialogs[0].type, (DWORD)IDD_START);
   EXPECT_EQ(dialogs[0].owner, nullptr);
 
   // "To next" with the default choice installs; N asks too.
   qzhost::UiReset();
-  qzhost::UiSetActor([](HWND dialog) { qzhost::UiClick(GetDlgItem(dialog, IDOK)); });
+  qzhost::UiSetActor([](HWND dialog) {
+    if (GetDlgItem(dialog, IDC_LICENCE_TEXT) != nullptr) qzhost::UiClick(GetDlgItem(dialog, IDOK));
+  });
   EXPECT_EQ(Run("N17"), 0);
   EXPECT_EQ(theApp.SetupMode, kSetupModeInstall);
-  EXPECT_EQ(Shown("Dialog").size(), 1u);
+  EXPECT_EQ(StartDialogs().size(), 1u);
 
   // Cancel ends the program without a message.
   qzhost::UiReset();

@@ -1,0 +1,4 @@
+// The uninstall sequence.
+#include "installer/dialogs/main_dialog.h"
+
+void CDrvSetupDlg::RunUninstallSequence() {}

@@ -1,0 +1,11 @@
+// The package's entry in the system's list of installed programs.
+#pragma once
+
+#include "platform/base.h"
+
+// 1 when the uninstall key can be opened for reading.
+int UninstallEntryExists();
+// 0 when every value was written, else the error of the first failing call
+// (the key is deleted again then).
+LONG WriteUninstallEntry();
+LONG DeleteUninstallEntry();
