@@ -14,3 +14,7 @@
 #define IDS_PRINTER_KEY 106
 #define IDS_INF_FOLDER 1900
 #define IDS_DRIVERS_FOLDER 1901
+// The printer's USB hardware id ("USB\\Vid_" + the maker's vendor id +
+// "&Pid_0105") and the placeholder of the second slot, which names no device.
+#define IDS_USB_HARDWARE_ID 1148
+#define IDS_USB_HARDWARE_ID_NONE 1149
