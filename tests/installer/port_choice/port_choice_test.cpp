@@ -5,6 +5,7 @@
 #include "installer/sequences/port_choice.h"
 
 #include "installer/app/app.h"
+#include "installer/dialogs/interface_dialogs.h"
 #include "installer/dialogs/main_dialog.h"
 #include "installer/dialogs/port_choice_ids.h"
 #include "installer/services/monitors.h"
@@ -15,6 +16,7 @@
 #include "platform/host_user.h"
 #include "platform/user.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -406,6 +408,69 @@ TEST_F(PortChoiceTest, NoMatchingPortChoosesNone) {
   std::vector<UiEvent> boxes = Boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, u"An error occurred during installation.(1796)");
+}
+
+// The wait cursor the install started is shown again after the dialogs and
+// ends with the install's own end of it, whichever way the choice ends.
+TEST_F(PortChoiceTest, WaitCursorEndsWithTheInstalls) {
+  const struct {
+    const char* name;
+    std::map<int, Clicks> clicks;
+    int result;
+  } cases[] = {
+      {"normal port", {{IDD_INTER_NOUSB, {IDC_NEXT}}, {IDD_SERIAL_PORT, {IDC_SERIAL_NORMAL_PORT, IDOK}}}, 1},
+      {"serial dialog cancelled", {{IDD_INTER_NOUSB, {IDC_NEXT}}, {IDD_SERIAL_PORT, {IDCANCEL}}}, 0},
+  };
+  InstallPortMonitors();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Answer(c.clicks);
+    CDrvSetupDlg dialog;
+    theApp.BeginWaitCursor();
+    EXPECT_EQ(ChoosePrinterPort(&dialog), c.result);
+    EXPECT_EQ(qzhost::UiCursorId(), 32514);  // IDC_WAIT
+    theApp.EndWaitCursor();
+    EXPECT_EQ(qzhost::UiCursorId(), 32512);  // IDC_ARROW
+  }
+}
+
+// The interface dialog with USB, which other models of the package use.
+TEST_F(PortChoiceTest, InterfaceDialogWithUsb) {
+  const struct {
+    int makerPorts;
+    int radio;  // clicked before "To next", 0 none
+    int code;
+    std::vector<int> disabled;
+  } cases[] = {
+      {1, 0, kInterfaceSerial, {}},
+      {1, IDC_INTERFACE_PARALLEL, kInterfaceParallel, {}},
+      {1, IDC_INTERFACE_LAN, kInterfaceLan, {}},
+      {1, IDC_INTERFACE_USB, kInterfaceUsb, {}},
+      {0, 0, kInterfaceSerial, {IDC_INTERFACE_LAN, IDC_INTERFACE_USB}},
+  };
+  SetInterfaceKinds({"USB", "LAN", "LPT", "COM"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.radio);
+    std::string state;
+    qzhost::UiSetActor([&](HWND dialog) {
+      state = qzhost::UiDescribe(dialog);
+      if (c.radio != 0) {
+        EXPECT_TRUE(qzhost::UiClick(GetDlgItem(dialog, c.radio)));
+      }
+      EXPECT_TRUE(qzhost::UiClick(GetDlgItem(dialog, IDC_NEXT)));
+    });
+    int code = -1;
+    Inter inter(&code, c.makerPorts, nullptr);
+    EXPECT_EQ(inter.DoModal(), IDOK);
+    EXPECT_EQ(code, c.code);
+    for (int id : {IDC_INTERFACE_SERIAL, IDC_INTERFACE_PARALLEL, IDC_INTERFACE_LAN, IDC_INTERFACE_USB}) {
+      bool disabled = std::find(c.disabled.begin(), c.disabled.end(), id) != c.disabled.end();
+      EXPECT_EQ(HasState(state, id, "disabled"), disabled) << state;
+    }
+    EXPECT_TRUE(HasState(state, IDC_INTERFACE_SERIAL, "checked")) << state;
+    EXPECT_NE(state.find("LAN/Wireless LAN Interface"), std::string::npos) << state;
+  }
+  qzhost::UiSetActor(nullptr);
 }
 
 TEST_F(PortChoiceTest, TextSearchKeepsToCharacters) {
