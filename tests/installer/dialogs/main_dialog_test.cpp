@@ -331,9 +331,16 @@ TEST_F(MainDialogTest, ErrorMessagesFormatOnlyANumber) {
 TEST_F(MainDialogTest, PortsWithoutDescriptionLeaveAnEmptyEntry) {
   DWORD needed = 0, returned = 0;
   EnumPortsA(nullptr, 2, nullptr, 0, &needed, &returned);  // the spooler's own ports exist first
+  // A monitor whose module is not there: its ports are the ones its key
+  // lists, and this one has no description.
   HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Plain Port", 0,
+                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(key, "Driver", 0, REG_SZ, (const BYTE*)"plainmon.dll", 13), ERROR_SUCCESS);
+  RegCloseKey(key);
   ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE,
-                            "SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Local Port\\Ports\\X9:", 0, nullptr,
+                            "SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Plain Port\\Ports\\X9:", 0, nullptr,
                             0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
   RegCloseKey(key);
