@@ -68,10 +68,13 @@ TEST_F(StartRefusalTest, TheSameVersionOrAnUninstallGoesOn) {
   EXPECT_EQ(Run("I17"), 0);
   WriteFileAt("C:\\Windows\\INF\\oem7.inf", std::string(kPackage) + "VerNo=\"13.0.0.29\"\r\n");
   EXPECT_EQ(Run("U17"), 0);
-  // Both reached the main dialog, which the absent user cancelled.
+  // Both reached the main dialog, which the absent user cancelled; the only
+  // box is the uninstall's question whether the settings are saved.
   int dialogs = 0;
   for (const UiEvent& e : qzhost::UiEvents()) {
-    EXPECT_NE(e.kind, "MessageBox") << std::string(e.text.begin(), e.text.end());
+    if (e.kind == "MessageBox") {
+      EXPECT_EQ(e.text, u"Is driver setting information saved?");
+    }
     dialogs += e.kind == "Dialog" ? 1 : 0;
   }
   EXPECT_EQ(dialogs, 2);
