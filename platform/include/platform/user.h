@@ -521,6 +521,16 @@ QZHOST_API HBITMAP WINAPI LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName)
 QZHOST_API HBRUSH WINAPI GetSysColorBrush(int nIndex);
 QZHOST_API DWORD WINAPI GetSysColor(int nIndex);
 
+// Ends the session or restarts the machine. The caller needs
+// SeShutdownPrivilege enabled for a shutdown or a restart.
+#define EWX_LOGOFF 0x00000000
+#define EWX_SHUTDOWN 0x00000001
+#define EWX_REBOOT 0x00000002
+#define EWX_FORCE 0x00000004
+#define EWX_POWEROFF 0x00000008
+#define EWX_FORCEIFHUNG 0x00000010
+QZHOST_API BOOL WINAPI ExitWindowsEx(UINT uFlags, DWORD dwReason);
+
 }  // extern "C"
 
 #endif  // _WIN32
