@@ -18,7 +18,7 @@ TEST_F(UninstallTest, FullUninstallLeavesNothingOfThePackage) {
   // The spooler still holds the two driver modules in the version-3 folder.
   Hold(kDriverDir3 + std::string("QZ907R.DLL"));
   Hold(kDriverDir3 + std::string("QZ907R1.DLL"));
-  qzhost::UiPushMessageBoxAnswer(IDYES);
+  Answers({IDYES});
 
   Run run = RunDialog({"QZ907R", "QZ907R (Copy 2)"});
 
@@ -101,7 +101,7 @@ TEST_F(UninstallTest, FullUninstallLeavesNothingOfThePackage) {
 
 TEST_F(UninstallTest, RestartDeclinedEndsWithoutRestart) {
   InstallPackage({"QZ907R"});
-  qzhost::UiPushMessageBoxAnswer(IDNO);
+  Answers({IDNO});
 
   Run run = RunDialog({"QZ907R"}, {0});  // the only printer selected: a full uninstall
 
@@ -117,7 +117,7 @@ TEST_F(UninstallTest, PartialUninstallRemovesOnlyTheSelectedPrinters) {
   InstallPackage({"QZ907R", "QZ907R (Copy 2)", "QZ907R (Copy 3)"});
   AddPrinterDevices("QZ907R", "SWD\\PRINTENUM\\{1111AAAA-0000-0000-0000-000000000001}",
                     "{2222BBBB-0000-0000-0000-000000000001}");
-  qzhost::UiPushMessageBoxAnswer(IDNO);
+  Answers({IDNO});
 
   Run run = RunDialog({"QZ907R", "QZ907R (Copy 2)", "QZ907R (Copy 3)"}, {0, 2});
 

@@ -23,6 +23,7 @@
 
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,6 +69,8 @@ inline const StagedFile kSystemFiles[] = {
 inline const std::string kRestartQuestion =
     "Printer driver removed. Restart Windows to enable new settings. Do you wish to restart Windows?";
 
+inline const std::u16string kBoxCaption = u"KOVA printer installation tool";
+
 inline std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 class UninstallTest : public InstallerTest {
@@ -100,9 +103,16 @@ class UninstallTest : public InstallerTest {
     SetUp();
   }
 
-  // Answers the boxes expected, in order: No to the restart question, the
-  // default button to every other.
+  // The buttons of the next run's boxes, in order, after Yes to the dialog's
+  // opening question whether the printers' settings were saved.
+  static void Answers(std::initializer_list<int> buttons) {
+    qzhost::UiPushMessageBoxAnswer(IDYES);
+    for (int b : buttons) qzhost::UiPushMessageBoxAnswer(b);
+  }
+  // Answers the boxes expected: No to the restart question, the default
+  // button to every other.
   static void Answer(const std::vector<std::string>& boxes) {
+    qzhost::UiPushMessageBoxAnswer(IDYES);
     for (const std::string& b : boxes) qzhost::UiPushMessageBoxAnswer(b == kRestartQuestion ? IDNO : IDOK);
   }
 
@@ -269,11 +279,12 @@ class UninstallTest : public InstallerTest {
     return run;
   }
 
-  // The boxes shown, as "caption|text|type|answer".
+  // The sequence's boxes (those of the installation tool's caption), as
+  // "caption|text|type|answer".
   static std::vector<std::string> Boxes() {
     std::vector<std::string> out;
     for (const qzhost::UiEvent& e : qzhost::UiEvents()) {
-      if (e.kind != "MessageBox") continue;
+      if (e.kind != "MessageBox" || e.caption != kBoxCaption) continue;
       std::string text(e.text.begin(), e.text.end());
       std::string caption(e.caption.begin(), e.caption.end());
       out.push_back(caption + "|" + text + "|" + std::to_string(e.type) + "|" + std::to_string(e.answer));
@@ -283,7 +294,7 @@ class UninstallTest : public InstallerTest {
   static std::vector<std::string> BoxTexts() {
     std::vector<std::string> out;
     for (const qzhost::UiEvent& e : qzhost::UiEvents()) {
-      if (e.kind == "MessageBox") out.emplace_back(e.text.begin(), e.text.end());
+      if (e.kind == "MessageBox" && e.caption == kBoxCaption) out.emplace_back(e.text.begin(), e.text.end());
     }
     return out;
   }

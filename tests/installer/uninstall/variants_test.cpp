@@ -43,7 +43,7 @@ TEST_F(UninstallTest, SystemVersionDecidesSpoolerRestartAndDeviceRemoval) {
     theApp.OsCode = c.osCode;
     InstallPackage({"QZ907R"});
     AddPrinterDevices("QZ907R", instance, guid);
-    qzhost::UiPushMessageBoxAnswer(IDNO);
+    Answers({IDNO});
     DWORD before = QzHostGetServiceControlCount(u"Spooler");
 
     Run run = RunDialog({"QZ907R"});
@@ -284,13 +284,16 @@ TEST_F(UninstallTest, PortStillUsedByAnotherPrinterKeepsThePortMonitors) {
       InstallPackage({"QZ907R"});
       AddOtherPrinter(kComPort);
     }
-    qzhost::UiPushMessageBoxAnswer(c.answer);
-    qzhost::UiPushMessageBoxAnswer(c.answer == IDOK ? IDNO : IDOK);
+    Answers({c.answer, c.answer == IDOK ? IDNO : IDOK});
 
     Run run = RunDialog({"QZ907R"});
 
     EXPECT_EQ(BoxTexts(), c.boxes);
-    EXPECT_EQ(qzhost::UiEvents()[0].type, (DWORD)(MB_OKCANCEL | MB_ICONEXCLAMATION | MB_SETFOREGROUND));
+    for (const qzhost::UiEvent& e : qzhost::UiEvents()) {
+      if (e.text.rfind(u"Port [", 0) == 0) {
+        EXPECT_EQ(e.type, (DWORD)(MB_OKCANCEL | MB_ICONEXCLAMATION | MB_SETFOREGROUND));
+      }
+    }
     EXPECT_TRUE(MonitorExists(kComMonitor));
     EXPECT_TRUE(MonitorExists(kLanMonitor));
     EXPECT_TRUE(FileThere(kSystemDir + std::string("QZPMCOM.DLL")));
