@@ -206,6 +206,30 @@ class UninstallTest : public InstallerTest {
     ASSERT_TRUE(QzHostAddDevice(Wide(QueueIdFor(guid)).c_str(), kPrintQueueClass));
   }
 
+  // A copied driver package in the INF folder: the maker's key and the
+  // graphics driver's section with its language monitor, or another maker's.
+  static void LayOldPackage(int number, const char* maker) {
+    std::string n = std::to_string(number);
+    WriteFileAt(std::string(kInfDir) + "oem" + n + ".inf",
+                "[Version]\r\nSignature=\"$Windows NT$\"\r\n[QZ907R.DLL]\r\n"
+                "LanguageMonitor=%LanguageMonitor%\r\n[Strings]\r\nKOVA=\"" +
+                    std::string(maker) +
+                    "\"\r\nVerNo=\"13.0.0.29\"\r\n"
+                    "LanguageMonitor=\"KOVA QZ907R Language Monitor,QZLMNT.DLL\"\r\n");
+    WriteFileAt(std::string(kInfDir) + "oem" + n + ".PNF", "precompiled");
+  }
+
+  void QueueJob(const char* printer) {
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinterA(const_cast<char*>(printer), &h, nullptr));
+    DOC_INFO_1W doc{const_cast<LPWSTR>(u"label"), nullptr, const_cast<LPWSTR>(u"RAW")};
+    ASSERT_NE(StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(h, const_cast<char*>("^XA^XZ"), 6, &written));
+    ASSERT_TRUE(EndDocPrinter(h));
+    ClosePrinter(h);
+  }
+
   // The spooler holds the module, as while it prints: its file cannot go.
   void Hold(const std::string& path) {
     HMODULE m = LoadLibraryA(path.c_str());

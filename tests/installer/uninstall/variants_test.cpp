@@ -14,18 +14,7 @@ const std::string kJobRemains = "Print job remains in the spooler. Clear print j
 
 using Texts = std::vector<std::string>;
 
-void QueueJob(const char* printer) {
-  HANDLE h = nullptr;
-  ASSERT_TRUE(OpenPrinterA(const_cast<char*>(printer), &h, nullptr));
-  DOC_INFO_1W doc{const_cast<LPWSTR>(u"label"), nullptr, const_cast<LPWSTR>(u"RAW")};
-  ASSERT_NE(StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
-  DWORD written = 0;
-  ASSERT_TRUE(WritePrinter(h, const_cast<char*>("^XA^XZ"), 6, &written));
-  ASSERT_TRUE(EndDocPrinter(h));
-  ClosePrinter(h);
-}
-
-TEST_F(UninstallTest, SystemVersionDecidesSpoolerRestartAndDeviceRemoval) {
+TEST_F(UninstallTest, SystemVersionDecidesSpoolerRestartDevicesAndOldPackages) {
   const std::string instance = "SWD\\PRINTENUM\\{1111AAAA-0000-0000-0000-000000000001}";
   const std::string guid = "{2222BBBB-0000-0000-0000-000000000001}";
   const struct {
@@ -43,6 +32,8 @@ TEST_F(UninstallTest, SystemVersionDecidesSpoolerRestartAndDeviceRemoval) {
     theApp.OsCode = c.osCode;
     InstallPackage({"QZ907R"});
     AddPrinterDevices("QZ907R", instance, guid);
+    LayOldPackage(7, "KOVA");
+    LayOldPackage(8, "ACME");
     Answers({IDNO});
     DWORD before = QzHostGetServiceControlCount(u"Spooler");
 
@@ -53,6 +44,11 @@ TEST_F(UninstallTest, SystemVersionDecidesSpoolerRestartAndDeviceRemoval) {
     EXPECT_EQ(QzHostDeviceExists(Wide(instance).c_str()) == FALSE, c.devicesRemoved);
     EXPECT_EQ(QzHostDeviceExists(Wide(QueueIdFor(guid)).c_str()) == FALSE, c.devicesRemoved);
     EXPECT_FALSE(DriverExists(kDriverName));
+    // The model's old package goes, by file or through the package tool;
+    // another maker's stays.
+    EXPECT_FALSE(FileThere(kInfDir + std::string("oem7.inf")));
+    EXPECT_FALSE(FileThere(kInfDir + std::string("oem7.PNF")));
+    EXPECT_TRUE(FileThere(kInfDir + std::string("oem8.inf")));
   }
 }
 
@@ -298,7 +294,9 @@ TEST_F(UninstallTest, PortStillUsedByAnotherPrinterKeepsThePortMonitors) {
     EXPECT_TRUE(MonitorExists(kLanMonitor));
     EXPECT_TRUE(FileThere(kSystemDir + std::string("QZPMCOM.DLL")));
     EXPECT_EQ(PortOf("Other Printer"), kComPort);
-    EXPECT_EQ(MonitorExists(kLanguageMonitor), !c.languageMonitorRemoved);
+    // The language monitor's key went with the driver; its module stays
+    // after Cancel, with the package's keys.
+    EXPECT_EQ(FileThere(kSystemDir + std::string("QZLMNT.DLL")), !c.languageMonitorRemoved);
     EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, kServiceKey), !c.languageMonitorRemoved);
   }
 }
