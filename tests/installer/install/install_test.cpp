@@ -51,6 +51,21 @@ std::string Size(const std::string& mediaFile) {
   return std::to_string(machine_state::FileSize(std::string(kDriverMedia) + mediaFile));
 }
 
+// The package's TrueType faces, each with its font resource, known to WIN.INI.
+std::vector<std::string> FontLines() {
+  std::vector<std::string> lines;
+  for (const char* font : {"CGTIMES", "CGTRIUMV"}) {
+    std::string file = std::string(font) + ".TTF";
+    lines.push_back("+ file " + std::string(kSystemDir) + "\\" + file + " " +
+                    std::to_string(machine_state::FileSize("C:\\DrvSetup\\BarTTF\\" + file)));
+    lines.push_back("+ file " + std::string(kSystemDir) + "\\" + font + ".FOT *");
+  }
+  lines.push_back("+ win.ini [fonts]");
+  lines.push_back("+ win.ini CG Times=CGTIMES.TTF");
+  lines.push_back("+ win.ini CG Triumvirate=CGTRIUMV.TTF");
+  return lines;
+}
+
 // The lines a complete install of the printer adds to the machine, with
 // the printers' names and the port.
 std::vector<std::string> InstalledLines(const std::vector<std::string>& printers, const std::string& port,
@@ -68,6 +83,7 @@ std::vector<std::string> InstalledLines(const std::vector<std::string>& printers
   lines.push_back("+ file C:\\Windows\\INF\\oem0.inf " +
                   std::to_string(machine_state::FileSize("C:\\DrvSetup\\QZ907R\\DriverWDM\\QZ907R.INF")));
   lines.push_back("+ file C:\\Windows\\INF\\oem0.PNF 528");
+  for (const std::string& line : FontLines()) lines.push_back(line);
   lines.push_back("+ monitor KOVA QZ907R Language Monitor environment=Windows x64 dll=QZLMNT.DLL");
   lines.push_back("+ monitor KOVA QZ907R COM Port environment=Windows x64 dll=QZPMCOM.DLL");
   lines.push_back("+ monitor KOVA QZ907R LAN Port environment=Windows x64 dll=QZPMLAN.DLL");
@@ -344,7 +360,7 @@ const Variant kVariants[] = {
        lines.push_back("+ " + key + " [DriverVersion] REG_SZ \"13.0.0.30\"");
        lines.push_back("+ " + key + "**");
        lines.push_back("+ reg HKLM\\SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64\\Drivers**");
-       return Join(lines, UninstallEntryLines());
+       return Join(Join(lines, FontLines()), UninstallEntryLines());
      },
      100,
      2,
