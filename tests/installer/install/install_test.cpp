@@ -498,6 +498,9 @@ const Variant kVariants[] = {
      0,
      0,
      true},
+    // The second byte of "ソ" in code page 932 is the backslash's: no separator.
+    {"NameWithADoubleByteCharacter", nullptr, {true, u"ラベルソフト", nullptr}, {kDone},
+     [] { return CompleteInstall({"ラベルソフト"}, true); }, 100, 2, false},
     {"NameWithBackslash",
      nullptr,
      {true, u"KOVA\\QZ907R", nullptr},
