@@ -145,6 +145,11 @@ QZHOST_API BOOL WINAPI SetupQueryInfOriginalFileInformationA(PSP_INF_INFORMATION
 // InfFileName is the name of a package in the INF folder, without a path.
 QZHOST_API BOOL WINAPI SetupUninstallOEMInfA(PCSTR InfFileName, DWORD Flags, PVOID Reserved);
 
+// Copies a file to the target path (overwriting it). The host's packages are
+// never compressed, so a NULL or any compression type copies as it is.
+// ERROR_SUCCESS, or the error of the failing open, read or write.
+QZHOST_API DWORD WINAPI SetupDecompressOrCopyFileA(PCSTR SourceFileName, PCSTR TargetFileName, PUINT CompressionType);
+
 }  // extern "C"
 
 #endif  // !_WIN32
