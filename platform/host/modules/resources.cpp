@@ -174,6 +174,11 @@ QZHOST_API void QzHostSetUiLanguage(WORD language) {
   UiLanguage() = language;
 }
 
+QZHOST_API LANGID WINAPI GetUserDefaultUILanguage(void) {
+  std::lock_guard<std::recursive_mutex> guard(LoaderLock());
+  return UiLanguage();
+}
+
 QZHOST_API HRSRC WINAPI FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType) {
   return (HRSRC)FindModuleResource(hModule, lpType, lpName, 0, false);
 }

@@ -141,6 +141,13 @@ size_t PackAnsiPrinterInfo(DWORD level, const BYTE* wide, BYTE* base) {
     if (base != nullptr) std::memcpy(base, &a, sizeof(a));
     return pack.Needed();
   }
+  if (level == 4) {
+    const PRINTER_INFO_4W& w = *reinterpret_cast<const PRINTER_INFO_4W*>(wide);
+    AnsiPacker pack(base, sizeof(PRINTER_INFO_4A));
+    PRINTER_INFO_4A a = {pack.String(w.pPrinterName), pack.String(w.pServerName), w.Attributes};
+    if (base != nullptr) std::memcpy(base, &a, sizeof(a));
+    return pack.Needed();
+  }
   const PRINTER_INFO_2W& w = *reinterpret_cast<const PRINTER_INFO_2W*>(wide);
   AnsiPacker pack(base, sizeof(PRINTER_INFO_2A));
   PRINTER_INFO_2A a = {};
@@ -307,8 +314,8 @@ QZHOST_API HANDLE WINAPI AddPrinterA(LPSTR pName, DWORD Level, LPBYTE pPrinter) 
 
 QZHOST_API BOOL WINAPI GetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
   return Unlocked<BOOL>(FALSE, [&]() -> BOOL {
-    if (Level != 1 && Level != 2) {
-      QzHostNotImplemented("GetPrinterA beyond levels 1 and 2");
+    if (Level != 1 && Level != 2 && Level != 4) {
+      QzHostNotImplemented("GetPrinterA beyond levels 1, 2 and 4");
       return FALSE;
     }
     if (pcbNeeded == nullptr) return Fail(RPC_X_NULL_REF_POINTER);

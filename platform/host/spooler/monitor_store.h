@@ -1,7 +1,9 @@
 // The print monitors of the host spooler and their ports: one key per
 // monitor under HKLM\SYSTEM\CurrentControlSet\Control\Print\Monitors with its
 // "Driver" module, and the monitor's ports under its "Ports" subkey, each
-// with a "Description" (as monitors keep their own port lists).
+// with a "Description" (as monitors keep their own port lists). A module
+// that exports EnumPortsW lists its ports itself, as Windows asks each
+// monitor for them.
 #pragma once
 
 #include "spooler/spooler_internal.h"
@@ -21,8 +23,9 @@ struct MonitorEntry {
 
 struct PortEntry {
   WString name;
-  WString monitor;
+  WString monitor;  // the registered monitor the port's key lies under
   WString description;
+  WString reportedMonitor;  // the monitor name the port's records give
 };
 
 // Creates the built-in monitor and its ports when the root has none yet.

@@ -121,6 +121,52 @@ BOOL EnumMonitorsImpl(const WString& server, DWORD level, LPBYTE buffer, DWORD s
   return DeliverRecords(pack, buffer, size, needed, returned);
 }
 
+typedef BOOL(WINAPI* EnumPortsProc)(LPWSTR pName, DWORD Level, LPBYTE pPorts, DWORD cbBuf, LPDWORD pcbNeeded,
+                                    LPDWORD pcReturned);
+
+// The ports a monitor module lists itself (level 2); false when the module
+// cannot be loaded or leaves the listing to the spooler.
+bool PortsOfModule(const MonitorEntry& monitor, std::vector<PortEntry>* out) {
+  if (monitor.driver.empty()) return false;
+  DWORD error = GetLastError();
+  WString path = SystemDirectoryFile(monitor.driver);
+  HMODULE module = nullptr;
+  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) module = LoadLibraryW(path.c_str());
+  if (module == nullptr) {
+    SetLastError(error);
+    return false;
+  }
+  auto enumPorts = reinterpret_cast<EnumPortsProc>(reinterpret_cast<void*>(GetProcAddress(module, "EnumPortsW")));
+  bool listed = false;
+  if (enumPorts != nullptr) {
+    DWORD needed = 0, returned = 0;
+    std::vector<BYTE> buffer;
+    // The list may grow between the size query and the call.
+    for (int attempt = 0; attempt < 3 && !listed; ++attempt) {
+      buffer.assign(needed, 0);
+      listed = enumPorts(nullptr, 2, buffer.empty() ? nullptr : buffer.data(), (DWORD)buffer.size(), &needed,
+                         &returned) != FALSE;
+      if (!listed && GetLastError() != ERROR_INSUFFICIENT_BUFFER) break;
+    }
+    if (listed) {
+      auto* records = reinterpret_cast<const PORT_INFO_2W*>(buffer.data());
+      for (DWORD i = 0; i < returned; ++i) {
+        out->push_back(PortEntry{FromWide(records[i].pPortName), monitor.name, FromWide(records[i].pDescription),
+                                 FromWide(records[i].pMonitorName)});
+      }
+    }
+  }
+  FreeLibrary(module);
+  SetLastError(error);
+  return listed;
+}
+
+// The description the local monitor gives its ports, in the user's language.
+WString LocalPortDescription() {
+  return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE ? WString(u"ローカル ポート")
+                                                                    : WString(kLocalPortMonitor);
+}
+
 }  // namespace
 
 void EnsureBuiltinMonitors() {
@@ -168,15 +214,21 @@ bool FindMonitor(const WString& name, MonitorEntry* out) {
 std::vector<PortEntry> LoadPorts() {
   std::vector<PortEntry> ports;
   for (const MonitorEntry& m : LoadMonitors()) {
+    bool local = EqualNoCase(m.name, kLocalPortMonitor);
+    if (!local && PortsOfModule(m, &ports)) continue;
     RegKey key;
     if (key.Open(HKEY_LOCAL_MACHINE, WString(kMonitorsKey) + u"\\" + m.name + u"\\Ports", KEY_READ) != ERROR_SUCCESS) {
       continue;
     }
     for (const WString& name : SubkeyNames(key.get())) {
-      PortEntry p{name, m.name, WString()};
-      RegKey portKey;
-      if (portKey.Open(key.get(), name, KEY_READ) == ERROR_SUCCESS) {
-        ReadString(portKey.get(), u"Description", &p.description);
+      PortEntry p{name, m.name, WString(), m.name};
+      if (local) {
+        p.description = LocalPortDescription();
+      } else {
+        RegKey portKey;
+        if (portKey.Open(key.get(), name, KEY_READ) == ERROR_SUCCESS) {
+          ReadString(portKey.get(), u"Description", &p.description);
+        }
       }
       ports.push_back(p);
     }

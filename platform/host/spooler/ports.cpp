@@ -1,6 +1,7 @@
 // Ports: AddPort hands the request to the monitor's module, which asks the
 // user for the port and records it in its own port list; DeletePort refuses a
-// port a printer prints to; EnumPorts lists every monitor's ports.
+// port a printer prints to; EnumPorts lists every monitor's ports, as the
+// monitor reports them when its module lists them itself.
 #include "spooler/monitor_store.h"
 #include "spooler/record_array.h"
 
@@ -74,7 +75,7 @@ BOOL EnumPortsImpl(const WString& server, DWORD level, LPBYTE buffer, DWORD size
       } else {
         Info2 info{};
         info.pPortName = strings.String(Text<Char>(ports[i].name));
-        info.pMonitorName = strings.String(Text<Char>(ports[i].monitor));
+        info.pMonitorName = strings.String(Text<Char>(ports[i].reportedMonitor));
         info.pDescription = strings.String(Text<Char>(ports[i].description));
         info.fPortType = PORT_TYPE_WRITE | PORT_TYPE_READ;
         if (base != nullptr) std::memcpy(base + i * record, &info, record);

@@ -244,12 +244,23 @@ void RunModal(HWND window) {
   Pump();
   Window* w = Peek(window);
   if (w == nullptr || w->ended) return;
+  if (QuitPosted()) {
+    // The loop takes WM_QUIT before any input and puts it back for the next.
+    w->ended = true;
+    w->endResult = 0;
+    return;
+  }
   if (Actor()) {
     std::function<void(HWND)> actor = Actor();
     actor(window);
   }
   Pump();
   if ((w = Peek(window)) == nullptr || w->ended) return;
+  if (QuitPosted()) {
+    w->ended = true;
+    w->endResult = 0;
+    return;
+  }
   // Nobody closed it: Esc, which a dialog hears as IDCANCEL.
   SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   Pump();
@@ -270,6 +281,7 @@ LRESULT CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if ((d = Peek(hwnd)) == nullptr) return handled;
     switch (msg) {
       case WM_INITDIALOG:
+      case WM_QUERYDRAGICON:
       case WM_CTLCOLOREDIT:
       case WM_CTLCOLORLISTBOX:
       case WM_CTLCOLORBTN:

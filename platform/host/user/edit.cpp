@@ -2,12 +2,16 @@
 // the user within EM_LIMITTEXT, selection and read-only state.
 #include "user/user_internal.h"
 
+#include <algorithm>
+
 namespace qzhost::user {
 namespace {
 
 void ChangeText(Window* w, std::u16string text) {
   if (w->text == text) return;
   w->text = std::move(text);
+  // The caret goes to the start; typing moves it to the end.
+  w->selStart = w->selEnd = 0;
   w->dirty = true;
   NotifyParent(w, EN_UPDATE);
   if (Peek(w->handle) != nullptr) NotifyParent(w, EN_CHANGE);
@@ -35,14 +39,25 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       else
         w->style &= ~ES_READONLY;
       return TRUE;
-    case EM_GETSEL: {
-      DWORD end = (DWORD)w->text.size();
-      if (wParam != 0) *(DWORD*)wParam = 0;
-      if (lParam != 0) *(DWORD*)lParam = end;
-      return MAKELONG(0, end);
-    }
-    case EM_SETSEL:
+    case EM_GETSEL:
+      if (wParam != 0) *(DWORD*)wParam = w->selStart;
+      if (lParam != 0) *(DWORD*)lParam = w->selEnd;
+      return MAKELONG(w->selStart, w->selEnd);
+    case EM_SETSEL: {
+      // start -1 drops the selection at the caret; an end below 0 or past
+      // the text is the end of the text; the two may come in either order.
+      LONG length = (LONG)w->text.size();
+      LONG start = (LONG)(int)wParam, end = (LONG)(int)lParam;
+      if (start == -1) {
+        w->selStart = w->selEnd;
+        return 0;
+      }
+      if (end < 0 || end > length) end = length;
+      if (start < 0 || start > length) start = length;
+      w->selStart = (DWORD)std::min(start, end);
+      w->selEnd = (DWORD)std::max(start, end);
       return 0;
+    }
     case EM_REPLACESEL: {
       // The whole text is the selection on this host.
       std::u16string text = lParam == 0 ? std::u16string() : std::u16string((const WCHAR*)lParam);
@@ -74,6 +89,7 @@ QZHOST_API bool UiType(HWND edit, const std::u16string& text) {
     typed = digits;
   }
   ChangeText(w, typed);
+  if (Peek(edit) != nullptr) w->selStart = w->selEnd = (DWORD)w->text.size();
   if (cut && Peek(edit) != nullptr) NotifyParent(Peek(edit), EN_MAXTEXT);
   Pump();
   return true;

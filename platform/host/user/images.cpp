@@ -137,6 +137,21 @@ QZHOST_API HICON WINAPI LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName) {
   return group == nullptr ? nullptr : (HICON)LoadResource(hInstance, group);
 }
 
+QZHOST_API int WINAPI GetSystemMetrics(int nIndex) {
+  switch (nIndex) {
+    case SM_CXICON:
+    case SM_CYICON:
+      return 32;
+    default:
+      return 0;
+  }
+}
+
+QZHOST_API BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon) {
+  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+  return FALSE;
+}
+
 QZHOST_API DWORD WINAPI GetSysColor(int nIndex) {
   switch (nIndex) {
     case COLOR_WINDOW:

@@ -72,6 +72,15 @@ void Pump() {
   }
 }
 
+namespace {
+// WM_QUIT is the thread's, not a window's: it stays until the loop that
+// owns the thread takes it.
+thread_local bool quitPosted = false;
+}  // namespace
+
+bool QuitPosted() { return quitPosted; }
+void ClearQuit() { quitPosted = false; }
+
 void DropPosted(HWND hwnd) {
   auto& queue = Queue();
   for (auto it = queue.begin(); it != queue.end();) {
@@ -115,6 +124,8 @@ QZHOST_API BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM l
   return TRUE;
 }
 
+QZHOST_API void WINAPI PostQuitMessage(int nExitCode) { quitPosted = true; }
+
 QZHOST_API LRESULT WINAPI SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags,
                                               UINT uTimeout, DWORD_PTR* lpdwResult) {
   if (hWnd == HWND_BROADCAST) {
@@ -155,6 +166,14 @@ QZHOST_API LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPA
     case WM_CLOSE:
       DestroyWindow(hWnd);
       return 0;
+    case WM_SETICON: {
+      HICON& slot = wParam == ICON_BIG ? w->bigIcon : w->smallIcon;
+      HICON old = slot;
+      slot = (HICON)lParam;
+      return (LRESULT)old;
+    }
+    case WM_GETICON:
+      return (LRESULT)(wParam == ICON_BIG ? w->bigIcon : w->smallIcon);
     default:
       return 0;
   }

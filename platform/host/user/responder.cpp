@@ -204,6 +204,7 @@ QZHOST_API void UiReset() {
   State() = Responder();
   ClearTextCalls();
   UiSetActor(nullptr);
+  user::ClearQuit();
 }
 
 }  // namespace qzhost

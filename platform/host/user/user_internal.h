@@ -71,6 +71,13 @@ struct Window {
 
   // The window's pixels (24-bit engine bitmap), made at the first GetDC.
   HBITMAP surface = nullptr;
+
+  // WM_SETICON: the big and the small icon.
+  HICON bigIcon = nullptr;
+  HICON smallIcon = nullptr;
+  // Edits: the selection (EM_SETSEL), start not above end.
+  DWORD selStart = 0;
+  DWORD selEnd = 0;
 };
 
 // The record of a live window; NULL (with ERROR_INVALID_WINDOW_HANDLE) when
@@ -129,6 +136,10 @@ void ShowBuddyPosition(Window* w);
 void Pump();
 // Drops queued messages of a window that goes away.
 void DropPosted(HWND hwnd);
+// Whether the thread's queue holds WM_QUIT (PostQuitMessage); a modal loop
+// that finds it ends. UiReset empties it.
+bool QuitPosted();
+void ClearQuit();
 
 // Dialogs: builds one from a DIALOGEX template of the module (child of
 // parent); NULL when the template is missing or malformed or a control class

@@ -130,6 +130,9 @@ QZHOST_API DWORD WINAPI GetFileVersionInfoSizeA(LPCSTR lptstrFilename, LPDWORD l
 QZHOST_API BOOL WINAPI GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD dwHandle, DWORD dwLen, LPVOID lpData);
 QZHOST_API BOOL WINAPI VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer, PUINT puLen);
 
+// The language of the user's interface (the host's setting).
+QZHOST_API LANGID WINAPI GetUserDefaultUILanguage(void);
+
 }  // extern "C"
 
 #endif  // _WIN32

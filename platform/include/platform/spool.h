@@ -303,6 +303,14 @@ typedef struct _PRINTER_INFO_2A {
 static_assert(sizeof(PRINTER_INFO_2A) == 136);
 static_assert(offsetof(PRINTER_INFO_2A, pDevMode) == 56);
 
+typedef struct _PRINTER_INFO_4A {
+  LPSTR pPrinterName;
+  LPSTR pServerName;
+  DWORD Attributes;
+} PRINTER_INFO_4A, *PPRINTER_INFO_4A, *LPPRINTER_INFO_4A;
+static_assert(sizeof(PRINTER_INFO_4A) == 24);
+static_assert(offsetof(PRINTER_INFO_4A, Attributes) == 16);
+
 typedef struct _DRIVER_INFO_3A {
   DWORD cVersion;
   LPSTR pName;

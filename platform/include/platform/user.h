@@ -521,6 +521,22 @@ QZHOST_API HBITMAP WINAPI LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName)
 QZHOST_API HBRUSH WINAPI GetSysColorBrush(int nIndex);
 QZHOST_API DWORD WINAPI GetSysColor(int nIndex);
 
+// ---------------------------------------------------------------- program end, icons, metrics
+
+#define WM_QUIT 0x0012
+#define WM_GETICON 0x007F
+#define WM_MOUSEWHEEL 0x020A
+#define ICON_SMALL2 2
+#define SM_CXICON 11
+#define SM_CYICON 12
+// Puts WM_QUIT in the thread's queue: the modal loop that finds it ends at
+// once (DialogBox returns 0) and leaves it for the loops around it.
+QZHOST_API void WINAPI PostQuitMessage(int nExitCode);
+// SM_CXICON and SM_CYICON: 32; 0 for a metric the host does not know.
+QZHOST_API int WINAPI GetSystemMetrics(int nIndex);
+// Nothing is drawn on this host: FALSE with ERROR_CALL_NOT_IMPLEMENTED.
+QZHOST_API BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon);
+
 }  // extern "C"
 
 #endif  // _WIN32

@@ -169,3 +169,35 @@ TEST_F(UserTest, ProgressBarsStayInTheirRange) {
   SendMessageW(bar, PBM_STEPIT, 0, 0);  // past the end starts again
   EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 2);
 }
+
+TEST_F(UserTest, AnEditKeepsItsSelection) {
+  HWND dialog = OpenFields();
+  ASSERT_NE(dialog, nullptr);
+  HWND edit = GetDlgItem(dialog, IDC_WIDTH);
+  SetWindowTextW(edit, u"12345");
+  auto selection = [&] {
+    DWORD start = 0xdeadbeef, end = 0xdeadbeef;
+    LRESULT packed = SendMessageW(edit, EM_GETSEL, (WPARAM)&start, (LPARAM)&end);
+    EXPECT_EQ(packed, MAKELONG(start, end));
+    return std::to_string(start) + "," + std::to_string(end);
+  };
+  EXPECT_EQ(selection(), "0,0");  // set by the program: the caret at the start
+  const struct {
+    int start, end;
+    const char* selection;
+  } cases[] = {
+      {0, -1, "0,5"}, {2, 4, "2,4"},  {4, 2, "2,4"},
+      {1, 99, "1,5"}, {-1, 0, "5,5"},  // no selection, the caret stays where the last one ended
+      {7, 3, "3,5"},  {0, 0, "0,0"},
+  };
+  for (const auto& c : cases) {
+    SendMessageW(edit, EM_SETSEL, (WPARAM)c.start, (LPARAM)c.end);
+    EXPECT_EQ(selection(), c.selection) << c.start << "," << c.end;
+  }
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  ASSERT_TRUE(qzhost::UiType(edit, u"42"));
+  EXPECT_EQ(selection(), "2,2");  // typed: the caret after the text
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  SetWindowTextW(edit, u"7");
+  EXPECT_EQ(selection(), "0,0");
+}

@@ -3,6 +3,8 @@
 // DWLP_MSGRESULT, WM_NEXTDLGCTL and posted messages.
 #include "user_fixture.h"
 
+#include "platform/drawing.h"
+
 namespace {
 
 INT_PTR CALLBACK NotifyAnsweringProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -135,4 +137,67 @@ TEST_F(UserTest, TheDialogManagerAnswersWithTheMessageResult) {
   EXPECT_TRUE(DialogLog().empty());
   UpdateWindow(dialog);
   EXPECT_EQ(DialogLog(), (std::vector<std::string>{"posted 3"}));
+}
+
+TEST_F(UserTest, AQuitMessageEndsEveryModalLoopUntilTaken) {
+  int acted = 0;
+  qzhost::UiSetActor([&](HWND dialog) {
+    ++acted;
+    qzhost::UiClick(GetDlgItem(dialog, IDOK));
+  });
+  PostQuitMessage(0);
+  // Posted before the dialog: it opens, hears WM_INITDIALOG and ends with 0
+  // before the user can act; the next loop meets the same quit.
+  EXPECT_EQ(DialogBoxParamW(module_, MAKEINTRESOURCEW(IDD_FIELDS), nullptr, LoggingDialogProc, 0), 0);
+  EXPECT_EQ(DialogBoxParamW(module_, MAKEINTRESOURCEW(IDD_FIELDS), nullptr, LoggingDialogProc, 0), 0);
+  EXPECT_EQ(acted, 0);
+  EXPECT_EQ(DialogLog().front(), "WM_INITDIALOG 0");
+
+  // Posted by the dialog's user: the loop ends once the actor returns.
+  qzhost::UiReset();
+  qzhost::UiSetActor([&](HWND dialog) {
+    ++acted;
+    PostQuitMessage(3);
+  });
+  EXPECT_EQ(DialogBoxParamW(module_, MAKEINTRESOURCEW(IDD_FIELDS), nullptr, LoggingDialogProc, 0), 0);
+  EXPECT_EQ(acted, 1);
+  // Forgotten with the rest of the user's state.
+  qzhost::UiReset();
+  qzhost::UiSetActor([&](HWND dialog) { qzhost::UiClick(GetDlgItem(dialog, IDOK)); });
+  EXPECT_EQ(DialogBoxParamW(module_, MAKEINTRESOURCEW(IDD_FIELDS), nullptr, LoggingDialogProc, 0), IDOK);
+}
+
+namespace {
+
+HICON DragIcon() { return (HICON)(ULONG_PTR)0x7710; }
+
+INT_PTR CALLBACK DragIconProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_QUERYDRAGICON) return (INT_PTR)DragIcon();
+  return LoggingDialogProc(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+TEST_F(UserTest, WindowIconsAndTheDragIcon) {
+  HWND dialog = CreateDialogParamW(module_, MAKEINTRESOURCEW(IDD_FIELDS), nullptr, DragIconProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  opened_.push_back(dialog);
+  HICON big = LoadIconW(nullptr, MAKEINTRESOURCEW(32512));
+  HICON small = LoadIconW(nullptr, MAKEINTRESOURCEW(32516));
+  EXPECT_EQ(SendMessageW(dialog, WM_GETICON, ICON_BIG, 0), 0);
+  EXPECT_EQ(SendMessageW(dialog, WM_SETICON, ICON_BIG, (LPARAM)big), 0);
+  EXPECT_EQ(SendMessageW(dialog, WM_SETICON, ICON_SMALL, (LPARAM)small), 0);
+  EXPECT_EQ((HICON)SendMessageW(dialog, WM_SETICON, ICON_BIG, (LPARAM)small), big);  // the one it replaced
+  EXPECT_EQ((HICON)SendMessageW(dialog, WM_GETICON, ICON_BIG, 0), small);
+  EXPECT_EQ((HICON)SendMessageW(dialog, WM_GETICON, ICON_SMALL, 0), small);
+  // The dialog procedure's own return value answers WM_QUERYDRAGICON.
+  EXPECT_EQ((HICON)SendMessageW(dialog, WM_QUERYDRAGICON, 0, 0), DragIcon());
+
+  EXPECT_EQ(GetSystemMetrics(SM_CXICON), 32);
+  EXPECT_EQ(GetSystemMetrics(SM_CYICON), 32);
+  SetLastError(0xdeadbeef);
+  HDC dc = GetDC(dialog);
+  EXPECT_FALSE(DrawIcon(dc, 0, 0, big));  // nothing is drawn on this host
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
+  ReleaseDC(dialog, dc);
 }

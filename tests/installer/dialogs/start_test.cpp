@@ -3,6 +3,7 @@
 // the start dialog, answered as a user would.
 #include "installer/app/app.h"
 #include "installer/app/model_table.h"
+#include "installer/dialogs/main_dialog_ids.h"
 #include "installer/resource.h"
 
 #include "installer_fixture.h"
@@ -11,6 +12,8 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -76,9 +79,12 @@ TEST_F(StartUpTest, ModeAndModelFromTheCommandLine) {
     EXPECT_EQ(theApp.MaxCount, 31);
     EXPECT_EQ(theApp.PrinterCount, 1);
   }
-  // No start dialog and no message for any of them.
+  // No start dialog for any of them, and no message but the main dialog's
+  // question before an uninstall (U17, U31).
   EXPECT_TRUE(StartDialogs().empty());
-  EXPECT_TRUE(Shown("MessageBox").empty());
+  std::vector<UiEvent> boxes = Shown("MessageBox");
+  EXPECT_EQ(boxes.size(), 2u);
+  for (const UiEvent& e : boxes) EXPECT_EQ(e.text, u"Is driver setting information saved?");
 
   // Without the settings file every command line selects this package's model.
   WriteFileAt("C:\\Setup\\DrvSetup.ini", "");
@@ -244,6 +250,41 @@ TEST_F(StartUpTest, AHeldGuardEndsTheProgramSilently) {
   // Once it is free again, the next start chooses its mode.
   EXPECT_EQ(Run("I17"), 0);
   EXPECT_EQ(theApp.SetupMode, kSetupModeInstall);
+}
+
+TEST_F(StartUpTest, DecliningTheUninstallQuestionEndsTheProgram) {
+  for (const char* name : {"QZ907R/64DRV.INI", "QZ907R/64DRV_1.INI"}) {
+    std::ifstream in(std::string(QZ_PACKAGE_DIR) + "/" + name, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    std::string path = std::string("C:\\Setup\\") + name;
+    path.replace(path.find('/'), 1, "\\");
+    WriteFileAt(path, bytes.str());
+  }
+  const struct {
+    int answer;
+    bool mainDialogActs;
+  } cases[] = {{IDNO, false}, {IDYES, true}};
+  for (const auto& c : cases) {
+    qzhost::UiReset();
+    bool acted = false;
+    qzhost::UiSetActor([&](HWND dialog) {
+      if (GetDlgItem(dialog, IDC_PRINTER_LIST) != nullptr) acted = true;
+    });
+    qzhost::UiPushMessageBoxAnswer(c.answer);
+    EXPECT_EQ(Run("U17"), 0);
+    EXPECT_EQ(acted, c.mainDialogActs) << c.answer;
+    std::vector<UiEvent> boxes = Shown("MessageBox");
+    ASSERT_EQ(boxes.size(), c.mainDialogActs ? 1u : 2u);
+    EXPECT_EQ(boxes[0].text, u"Is driver setting information saved?");
+    EXPECT_EQ(boxes[0].type, (DWORD)(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_NE(boxes[0].owner, nullptr);  // the main dialog
+    if (c.mainDialogActs) continue;
+    EXPECT_EQ(boxes[1].text, u"After retaining the information of driver setting, please un install");
+    EXPECT_EQ(boxes[1].caption, u"Caution");
+    EXPECT_EQ(boxes[1].type, (DWORD)MB_ICONWARNING);
+    EXPECT_EQ(boxes[1].owner, boxes[0].owner);
+  }
 }
 
 }  // namespace
