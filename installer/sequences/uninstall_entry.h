@@ -1,6 +1,7 @@
 // The package's entry in the system's list of installed programs.
 #pragma once
 
+#include "afx/cstring.h"
 #include "platform/base.h"
 
 // 1 when the uninstall key can be opened for reading.
@@ -9,3 +10,7 @@ int UninstallEntryExists();
 // (the key is deleted again then).
 LONG WriteUninstallEntry();
 LONG DeleteUninstallEntry();
+
+// The installer's own file version as "%d.%d.%d.%d" (from its version
+// resource), or "" when the program has none.
+CString GetInstallerFileVersion();

@@ -64,6 +64,7 @@ void CreateSkeleton(const std::string& root) {
       "/c/Windows/INF",
       "/c/Windows/Fonts",
       "/c/Windows/Temp",
+      "/c/Windows/System32/drivers",
   };
   for (const char* folder : kFolders) {
     if (!MakeDirs(root + folder)) std::fprintf(stderr, "qzhost: cannot create %s%s\n", root.c_str(), folder);

@@ -353,6 +353,15 @@ HMODULE ExecutableHandle() {
   return (HMODULE)base;
 }
 
+bool IsProgramPath(const WCHAR* windowsPath) {
+  if (windowsPath == nullptr) return false;
+  std::u16string program = ExecutablePath();
+  if (NamesEqual(program, windowsPath)) return true;
+  std::string a, b;
+  return MapWindowsPath(windowsPath, &a) == ERROR_SUCCESS && MapWindowsPath(program.c_str(), &b) == ERROR_SUCCESS &&
+         a == b;
+}
+
 HMODULE ResourceModule(HMODULE h) { return h == nullptr ? ExecutableHandle() : StripTag(h); }
 
 HMODULE LoadModuleAtPath(const WCHAR* windowsPath, bool asData) {

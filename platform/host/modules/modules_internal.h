@@ -31,6 +31,11 @@ BOOL ReleaseDataModule(HMODULE h);
 // The image base of the process's executable (what GetModuleHandle(NULL) gives).
 HMODULE ExecutableHandle();
 
+// Whether a Windows path names the running program's own file (the path
+// GetModuleFileName(NULL) reports, in any letter case or spelling that maps
+// onto the same file).
+bool IsProgramPath(const WCHAR* windowsPath);
+
 // Resolves NULL to the executable and strips the data tag.
 HMODULE ResourceModule(HMODULE h);
 

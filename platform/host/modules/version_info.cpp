@@ -15,29 +15,33 @@ using namespace qzhost::modules;
 
 namespace {
 
+// The version resource of a loaded module.
+bool CopyVersionResource(HMODULE h, std::vector<uint8_t>* out) {
+  std::lock_guard<std::recursive_mutex> guard(LoaderLock());
+  const QzResourceEntry* e = FindModuleResource(h, MAKEINTRESOURCEW(16), MAKEINTRESOURCEW(1), 0, false);
+  if (e == nullptr) {
+    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return false;
+  }
+  out->assign((const uint8_t*)e->Data, (const uint8_t*)e->Data + e->Size);
+  return true;
+}
+
 // Reads the version resource of a module file (loading it as data for the
-// time of the read).
+// time of the read). The running program's own file is the program's image,
+// as on Windows, where it is always there to read.
 bool ReadVersionResource(LPCWSTR path, std::vector<uint8_t>* out) {
   if (path == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
+  if (IsProgramPath(path)) return CopyVersionResource(ExecutableHandle(), out);
   HMODULE h = LoadModuleAtPath(path, true);
   if (h == nullptr) {
     if (GetLastError() == ERROR_MOD_NOT_FOUND) SetLastError(ERROR_FILE_NOT_FOUND);
     return false;
   }
-  bool ok = false;
-  {
-    std::lock_guard<std::recursive_mutex> guard(LoaderLock());
-    const QzResourceEntry* e = FindModuleResource(h, MAKEINTRESOURCEW(16), MAKEINTRESOURCEW(1), 0, false);
-    if (e != nullptr) {
-      out->assign((const uint8_t*)e->Data, (const uint8_t*)e->Data + e->Size);
-      ok = true;
-    } else {
-      SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
-    }
-  }
+  bool ok = CopyVersionResource(h, out);
   DWORD error = GetLastError();
   ReleaseDataModule(h);
   SetLastError(error);

@@ -320,5 +320,6 @@ typedef struct _GUID {
 #define ERROR_CANCELLED 1223L
 #define ERROR_NOACCESS 998L
 #define ERROR_BAD_DEVICE 1200L
+#define ERROR_LOCK_VIOLATION 33L
 
 #endif  // _WIN32

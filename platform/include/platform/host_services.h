@@ -70,4 +70,19 @@ QZHOST_API BOOL QzHostGetAddPortAnswer(LPCWSTR monitor, LPWSTR portName, DWORD s
 
 }  // extern "C"
 
+extern "C" {
+
+// The Plug-and-Play driver updates asked for through
+// UpdateDriverForPlugAndPlayDevicesA since the root was set, in order.
+typedef struct QzHostPnpUpdate {
+  WCHAR hardwareId[260];
+  WCHAR infPath[260];
+  DWORD flags;
+  BOOL result;  // what the call returned
+} QzHostPnpUpdate;
+QZHOST_API DWORD QzHostGetPnpUpdateCount(void);
+QZHOST_API BOOL QzHostGetPnpUpdate(DWORD index, QzHostPnpUpdate* update);
+
+}  // extern "C"
+
 #endif  // !_WIN32

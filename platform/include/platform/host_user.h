@@ -104,4 +104,11 @@ QZHOST_API int UiCursorId();
 
 }  // namespace qzhost
 
+namespace qzhost {
+
+// SHChangeNotify is recorded as a UiEvent of kind "ShellNotify": type = the
+// event id, answer = the flags, text = an item given as a path (SHCNF_PATHA).
+
+}  // namespace qzhost
+
 #endif  // !_WIN32

@@ -99,3 +99,16 @@ QZHOST_API BOOL WINAPI SetupCopyOEMInfA(PCSTR SourceInfFileName, PCSTR OEMSource
 }  // extern "C"
 
 #endif  // _WIN32
+
+#ifndef _WIN32
+
+extern "C" {
+
+// Copies a file to the target path (overwriting it). The host's packages are
+// never compressed, so a NULL or any compression type copies as it is.
+// ERROR_SUCCESS, or the error of the failing open, read or write.
+QZHOST_API DWORD WINAPI SetupDecompressOrCopyFileA(PCSTR SourceFileName, PCSTR TargetFileName, PUINT CompressionType);
+
+}  // extern "C"
+
+#endif  // !_WIN32
