@@ -2,10 +2,12 @@
 //
 // On the Linux host the program runs on a host root, from a Windows path in
 // its drive tree, and a scripted user answers its dialogs:
-//   DrvSetup --root DIR [--program WINPATH] [--package DIR]
+//   DrvSetup --root DIR [--program WINPATH] [--package DIR] [--virtual-clock]
 //            [--dialog ACTION[,ACTION...]]... [--answer ID]... [COMMAND LINE]
 // --package copies a folder (the install media: DrvSetup.ini, the model
-// folders) beside the program. Each --dialog is what the user does in the
+// folders) beside the program. --virtual-clock lets the program's waits (the
+// pauses after the driver registration, the spooler's stop and start) pass at
+// once, as in the tests. Each --dialog is what the user does in the
 // next modal dialog, the installer's or a monitor's, in order:
 //   ID        clicks the button ID (a radio button is checked by its click)
 //   ID=TEXT   types TEXT (UTF-8) into the edit ID, replacing its text
@@ -41,6 +43,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
 
 #include "platform/host.h"
 #include "platform/host_modules.h"
+#include "platform/host_services.h"
 #include "platform/host_user.h"
 
 #include <cstdio>
@@ -174,7 +177,8 @@ void Act(HWND dialog) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: DrvSetup --root DIR [--program WINPATH] [--package DIR] [--dialog ACTION[,ACTION...]]... "
+               "usage: DrvSetup --root DIR [--program WINPATH] [--package DIR] [--virtual-clock] "
+               "[--dialog ACTION[,ACTION...]]... "
                "[--answer ID]... [COMMAND LINE]\n"
                "  ACTION: ID (click), ID=TEXT (type into an edit), ID#N (pick line N of a list)\n");
   return 2;
@@ -198,6 +202,8 @@ int main(int argc, char** argv) {
       std::vector<UserAction> actions;
       if (!ParseActions(argv[++i], actions)) return Usage();
       DialogActions().push_back(actions);
+    } else if (a == "--virtual-clock") {
+      QzHostUseVirtualClock(TRUE);
     } else if (a == "--answer") {
       qzhost::UiPushMessageBoxAnswer(std::atoi(argv[++i]));
     } else if (a.rfind("--", 0) == 0) {

@@ -25,7 +25,7 @@ ProgramRun RunMediaSetup(const std::string& root, const std::vector<std::string>
   // The program's output goes outside the root, which holds only the machine.
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
-  std::vector<std::string> all = {program, "--root", root, "--package", QZ_PACKAGE_MEDIA};
+  std::vector<std::string> all = {program, "--root", root, "--package", QZ_PACKAGE_MEDIA, "--virtual-clock"};
   all.insert(all.end(), args.begin(), args.end());
   pid_t pid = fork();
   if (pid == 0) {
