@@ -77,29 +77,18 @@ bool AnyPrintJobWaiting() {
   return false;
 }
 
-// The chosen port as the spooler names it now: the PortList entry of the
-// choice found again among the ports by its "port(description)" text, after
-// the monitors and the choice may have added ports. False when the choice
-// names no port that is there.
-bool FindChosenPort(const CDrvSetupDlg& dialog, CString* portName) {
+// The chosen port as the spooler names it now: the port of the choice's
+// name found again among the ports after the monitors and the choice may
+// have added some. False when the choice names no port that is there.
+bool FindChosenPort(CString* portName) {
   portName->Empty();
-  if (SelectedPortIndex >= dialog.PortList.size() || dialog.PortList[SelectedPortIndex].IsEmpty()) return false;
-  const CString& chosen = dialog.PortList[SelectedPortIndex];
   DWORD count = 0;
   SpoolerBuffer block(reinterpret_cast<BYTE*>(EnumPortsInfo(&count)));
   auto* ports = reinterpret_cast<PORT_INFO_2A*>(block.get());
-  for (DWORD i = 0; ports != nullptr && i < count; ++i) {
-    if (ports[i].pPortName == nullptr || ports[i].pDescription == nullptr) continue;
-    CString entry = ports[i].pPortName;
-    entry += "(";
-    entry += ports[i].pDescription;
-    entry += ")";
-    if (entry == chosen) {
-      *portName = ports[i].pPortName;
-      return true;
-    }
-  }
-  return false;
+  int index = LookUpChosenPort(ports, count);
+  if (index < 0) return false;
+  *portName = ports[index].pPortName;
+  return true;
 }
 
 // The folder of a package below the installer's directory, on its drive.
@@ -321,7 +310,7 @@ int CDrvSetupDlg::InstallPrinterDriver(int* nameClash) {
     return 0;
   }
   CString portName;
-  if (!FindChosenPort(*this, &portName)) {
+  if (!FindChosenPort(&portName)) {
     SetLastError(ERROR_UNKNOWN_PORT);
     StepBox(this, IDS_PRINTER_BEFORE, PrinterName, IDS_PRINTER_AFTER);
     return 0;

@@ -6,6 +6,7 @@
 #include "platform/kernel.h"
 #include "platform/registry.h"
 #include "platform/system.h"
+#include "gdi/font_resources.h"
 #include "services/services_internal.h"
 
 #include <errno.h>
@@ -324,6 +325,7 @@ QZHOST_API void QzHostRestartMachine(void) {
   }
   SavePendingRenames({});
   qzhost::services::RestartServices();
+  qzhost::fonts::RestartSession();
 }
 
 }  // extern "C"

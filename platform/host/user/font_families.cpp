@@ -1,11 +1,15 @@
-// The font families of the system: those every Japanese Windows has, and the
+// The font families of the system: those every Japanese Windows has, the
 // fonts an installer registered under the Fonts key (value names such as
-// "CG Times (TrueType)").
+// "CG Times (TrueType)") and the fonts added to the session with
+// AddFontResource.
+#include "gdi/font_resources.h"
+#include "host_internal.h"
 #include "user/dc_internal.h"
 
 #include "platform/registry.h"
 #include "platform/wide.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -39,6 +43,51 @@ std::vector<std::u16string> InstalledFamilies() {
   return families;
 }
 
+void AddSessionFamilies(std::vector<std::u16string>* families) {
+  for (const std::u16string& family : qzhost::fonts::SessionFamilies()) {
+    bool known = false;
+    for (const std::u16string& f : *families) known = known || f == family;
+    if (!known && !family.empty()) families->push_back(family);
+  }
+}
+
+struct AnsiEnumeration {
+  FONTENUMPROCA proc;
+  LPARAM lParam;
+};
+
+BYTE AnsiChar(WCHAR c) { return c < 0x80 ? (BYTE)c : (BYTE)'?'; }
+
+// Hands one family of the wide enumeration to the A callback, its face name
+// in the ANSI code page (cut at a whole character within LF_FACESIZE - 1).
+int CALLBACK ForwardToAnsi(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type, LPARAM lParam) {
+  const AnsiEnumeration* e = reinterpret_cast<const AnsiEnumeration*>(lParam);
+  LOGFONTA a = {};
+  std::memcpy(&a, lf, offsetof(LOGFONTA, lfFaceName));
+  size_t length = 0;
+  while (length < LF_FACESIZE && lf->lfFaceName[length] != 0) ++length;
+  std::u16string face(lf->lfFaceName, length);
+  std::string ansi;
+  for (size_t n = face.size(); n > 0; --n) {
+    ansi = qzhost::WideToAnsi(std::u16string_view(face).substr(0, n));
+    if (ansi.size() < LF_FACESIZE) break;
+  }
+  if (ansi.size() >= LF_FACESIZE) ansi.clear();
+  std::memcpy(a.lfFaceName, ansi.c_str(), ansi.size());
+  TEXTMETRICA t = {};
+  std::memcpy(&t, tm, offsetof(TEXTMETRICA, tmFirstChar));
+  t.tmFirstChar = AnsiChar(tm->tmFirstChar);
+  t.tmLastChar = tm->tmLastChar >= 0xFF ? 0xFF : AnsiChar(tm->tmLastChar);
+  t.tmDefaultChar = AnsiChar(tm->tmDefaultChar);
+  t.tmBreakChar = AnsiChar(tm->tmBreakChar);
+  t.tmItalic = tm->tmItalic;
+  t.tmUnderlined = tm->tmUnderlined;
+  t.tmStruckOut = tm->tmStruckOut;
+  t.tmPitchAndFamily = tm->tmPitchAndFamily;
+  t.tmCharSet = tm->tmCharSet;
+  return e->proc(&a, &t, type, e->lParam);
+}
+
 }  // namespace
 
 extern "C" {
@@ -46,7 +95,9 @@ extern "C" {
 QZHOST_API int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam) {
   if (lpProc == nullptr) return 0;
   int last = 1;
-  for (const std::u16string& family : InstalledFamilies()) {
+  std::vector<std::u16string> families = InstalledFamilies();
+  AddSessionFamilies(&families);
+  for (const std::u16string& family : families) {
     if (lpLogfont != nullptr && family != lpLogfont) continue;
     LOGFONTW lf = {};
     lf.lfHeight = 16;
@@ -63,6 +114,14 @@ QZHOST_API int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROC
     if (last == 0) break;
   }
   return last;
+}
+
+QZHOST_API int WINAPI EnumFontFamiliesA(HDC hdc, LPCSTR lpLogfont, FONTENUMPROCA lpProc, LPARAM lParam) {
+  if (lpProc == nullptr) return 0;
+  AnsiEnumeration e = {lpProc, lParam};
+  std::u16string family = qzhost::AnsiToWide(lpLogfont == nullptr ? "" : lpLogfont);
+  return EnumFontFamiliesW(hdc, lpLogfont == nullptr ? nullptr : family.c_str(), ForwardToAnsi,
+                           reinterpret_cast<LPARAM>(&e));
 }
 
 }  // extern "C"

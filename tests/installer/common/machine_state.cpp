@@ -1,6 +1,7 @@
 #include "machine_state.h"
 
 #include "platform/host.h"
+#include "platform/host_services.h"
 #include "platform/kernel.h"
 #include "platform/registry.h"
 #include "platform/spool.h"
@@ -291,11 +292,20 @@ std::string Mismatch(const std::vector<std::string>& actual, const std::vector<s
 }
 
 void AddWindowsKeys() {
-  HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 0, nullptr,
-                      REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
-    RegCloseKey(key);
+  static const char16_t* const kKeys[] = {
+      u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
+      u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64",
+      u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers",
+  };
+  for (const char16_t* path : kKeys) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key,
+                        nullptr) == ERROR_SUCCESS) {
+      RegCloseKey(key);
+    }
   }
+  // The spooler service's own entry, which the host makes when it is first asked.
+  QzHostGetServiceState(u"Spooler");
 }
 
 int64_t FileSize(const std::string& windowsPath) {

@@ -37,7 +37,8 @@ std::vector<std::string> Difference(const std::string& before, const std::string
 std::string Mismatch(const std::vector<std::string>& actual, const std::vector<std::string>& expected);
 
 // The keys every Windows machine has and a fresh host root lacks (the list
-// of installed programs), so a difference shows only what a program added.
+// of installed programs, the spooler's printers and environment, the spooler
+// service's entry), so a difference shows only what a program added.
 void AddWindowsKeys();
 
 // Size of the file at a Windows path of the root, -1 when it is missing.
