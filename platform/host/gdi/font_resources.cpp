@@ -12,8 +12,11 @@
 #include "platform/kernel.h"
 #include "platform/system.h"
 
+#include <fcntl.h>
 #include <iconv.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -104,16 +107,34 @@ struct SessionFont {
   std::u16string family;
 };
 
-std::mutex& SessionLock() {
-  static auto* lock = new std::mutex();
-  return *lock;
-}
-
 std::string SessionPath() {
   std::string dir = RootDir() + "/host";
   mkdir(dir.c_str(), 0777);
   return dir + "/fonts.session";
 }
+
+// Held while the session's list is read and rewritten: the threads of this
+// process and, through a lock file of the root, the other processes.
+class SessionLock {
+ public:
+  SessionLock() : guard_(Mutex()) {
+    fd_ = open((SessionPath() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+  }
+  ~SessionLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  SessionLock(const SessionLock&) = delete;
+  SessionLock& operator=(const SessionLock&) = delete;
+
+ private:
+  static std::mutex& Mutex() {
+    static auto* mutex = new std::mutex();
+    return *mutex;
+  }
+  std::lock_guard<std::mutex> guard_;
+  int fd_ = -1;
+};
 
 // One line a font: the resource path and the family, UTF-8, tab-separated.
 std::vector<SessionFont> LoadSession() {
@@ -169,7 +190,7 @@ int AddToSession(const std::u16string& path) {
     SetLastError(error);
     return 0;
   }
-  std::lock_guard<std::mutex> lock(SessionLock());
+  SessionLock lock;
   std::vector<SessionFont> fonts = LoadSession();
   for (const SessionFont& f : fonts) {
     if (NamesEqual(f.resource, path)) return 1;  // added before: it stays one font
@@ -232,7 +253,7 @@ bool ReadFamilyName(std::string_view font, std::u16string* family) {
 }
 
 std::vector<std::u16string> SessionFamilies() {
-  std::lock_guard<std::mutex> lock(SessionLock());
+  SessionLock lock;
   std::vector<std::u16string> families;
   for (const SessionFont& f : LoadSession()) families.push_back(f.family);
   return families;
@@ -240,7 +261,7 @@ std::vector<std::u16string> SessionFamilies() {
 
 void RestartSession() {
   {
-    std::lock_guard<std::mutex> lock(SessionLock());
+    SessionLock lock;
     SaveSession({});
   }
   std::u16string winIni = Join(WindowsDirectory(false), u"WIN.INI");
@@ -335,7 +356,7 @@ QZHOST_API BOOL WINAPI RemoveFontResourceW(LPCWSTR lpFileName) {
     return FALSE;
   }
   std::u16string path = FindFontFile(lpFileName);
-  std::lock_guard<std::mutex> lock(SessionLock());
+  SessionLock lock;
   std::vector<SessionFont> fonts = LoadSession();
   for (size_t i = 0; i < fonts.size(); ++i) {
     if (!NamesEqual(fonts[i].resource, path)) continue;

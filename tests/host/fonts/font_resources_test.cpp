@@ -9,6 +9,9 @@
 #include "platform/kernel.h"
 #include "platform/system.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -246,6 +249,40 @@ TEST_F(FontResourcesTest, ARestartKeepsTheFontsWinIniNames) {
   std::vector<std::string> all = FamiliesA();
   EXPECT_EQ(Count(all, "Kept"), 1);
   EXPECT_EQ(Count(all, "Lost"), 0);
+}
+
+TEST_F(FontResourcesTest, ProcessesAddingAtOnceLoseNoFont) {
+  constexpr int kProcesses = 4, kFontsEach = 5;
+  for (int p = 0; p < kProcesses; ++p) {
+    for (int f = 0; f < kFontsEach; ++f) {
+      std::string name = "P" + std::to_string(p) + "F" + std::to_string(f);
+      Write(("C:\\Windows\\Fonts\\" + name + ".TTF").c_str(), MakeFixtureFont({name}));
+    }
+  }
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int added = 0;
+      for (int f = 0; f < kFontsEach; ++f) {
+        added += AddFontResourceA(("P" + std::to_string(p) + "F" + std::to_string(f) + ".TTF").c_str());
+      }
+      _exit(added == kFontsEach ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::vector<std::string> all = FamiliesA();
+  for (int p = 0; p < kProcesses; ++p) {
+    for (int f = 0; f < kFontsEach; ++f) {
+      EXPECT_EQ(Count(all, "P" + std::to_string(p) + "F" + std::to_string(f)), 1) << p << " " << f;
+    }
+  }
 }
 
 }  // namespace
