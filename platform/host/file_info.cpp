@@ -313,6 +313,7 @@ QZHOST_API DWORD WINAPI GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer) {
 
 QZHOST_API void QzHostRestartMachine(void) {
   std::vector<std::u16string> entries = LoadPendingRenames();
+  qzhost::SetMachineRestarting(true);
   for (size_t i = 0; i + 1 < entries.size(); i += 2) {
     std::u16string from = WithoutPrefix(entries[i]);
     std::u16string to = WithoutPrefix(entries[i + 1]);
@@ -323,6 +324,7 @@ QZHOST_API void QzHostRestartMachine(void) {
       MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
     }
   }
+  qzhost::SetMachineRestarting(false);
   SavePendingRenames({});
   qzhost::services::RestartServices();
   qzhost::fonts::RestartSession();

@@ -2,6 +2,7 @@
 // rules and error codes.
 #include "file_attributes.h"
 #include "host_internal.h"
+#include "modules/modules_internal.h"
 #include "platform/kernel.h"
 
 #include <errno.h>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -19,6 +21,9 @@ namespace qzhost {
 namespace {
 
 using FileId = std::pair<dev_t, ino_t>;
+
+// Set while a machine restart runs (SetMachineRestarting).
+std::atomic<bool> machineRestarting{false};
 
 // What one open handle allows and shares, for the sharing checks.
 struct OpenEntry {
@@ -222,6 +227,11 @@ BOOL DeleteFileImpl(const std::string& path) {
     SetLastError(ERROR_SHARING_VIOLATION);
     return FALSE;
   }
+  // The image of a loaded module stays until the module is freed.
+  if (!machineRestarting.load() && qzhost::modules::IsMappedImage(st.st_dev, st.st_ino)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   if (unlink(path.c_str()) != 0) {
     SetLastError(ErrorForPath(errno, path));
     return FALSE;
@@ -405,6 +415,9 @@ UINT FolderA(const char* text, LPSTR buffer, UINT size) {
 }
 
 }  // namespace
+
+void SetMachineRestarting(bool restarting) { machineRestarting.store(restarting); }
+
 }  // namespace qzhost
 
 using namespace qzhost;

@@ -92,6 +92,10 @@ bool RemoveHandle(HANDLE handle);
 // Maps an errno value of a file operation to the Windows error.
 DWORD ErrorFromErrno(int error);
 
+// While a machine restart plays its pending moves and deletions, no module
+// is loaded on the machine, so none holds its file.
+void SetMachineRestarting(bool restarting);
+
 }  // namespace qzhost
 
 // Traces the calling export with printf-style details, when tracing is on.

@@ -616,3 +616,19 @@ QZHOST_API void QzHostHideExport(LPCWSTR moduleName, const char* procName) {
   }
   for (auto it = hidden.begin(); it != hidden.end();) it = it->first == key ? hidden.erase(it) : std::next(it);
 }
+
+namespace qzhost::modules {
+
+bool IsMappedImage(dev_t device, ino_t inode) {
+  std::lock_guard<std::recursive_mutex> lock(LoaderLock());
+  for (const auto& entry : Modules()) {
+    const Module& m = *entry.second;
+    struct stat st;
+    if (m.dl != nullptr && stat(m.hostPath.c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace qzhost::modules

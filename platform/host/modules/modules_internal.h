@@ -6,6 +6,8 @@
 #include "platform/host_modules.h"
 #include "platform/module.h"
 
+#include <sys/types.h>
+
 #include <mutex>
 #include <string>
 
@@ -48,5 +50,9 @@ const QzResourceEntry* FindModuleResource(HMODULE h, const WCHAR* type, const WC
 
 // TRUE when the entry belongs to a registered resource table.
 bool IsKnownResource(const void* entry);
+
+// Whether a loaded module (as a library or as data) is mapped from the host
+// file with this device and inode: Windows refuses to delete such a file.
+bool IsMappedImage(dev_t device, ino_t inode);
 
 }  // namespace qzhost::modules

@@ -12,6 +12,7 @@ BOOL EnumJobsImpl(HANDLE printer, DWORD firstJob, DWORD count, DWORD level, LPBY
                   LPDWORD returned) {
   PrinterHandle* h = FindHandle(printer);
   if (h == nullptr) return Fail(ERROR_INVALID_HANDLE);
+  if (DWORD error = TakeCallFault("EnumJobs", h->printer)) return Fail(error);
   if (level == 2 || level == 3) {
     QzHostNotImplemented("EnumJobs at levels 2 and 3");
     return FALSE;

@@ -77,6 +77,7 @@ BOOL DeleteMonitorImpl(const WString& server, LPCWSTR environment, const WString
   if (!server.empty()) return Fail(ERROR_INVALID_NAME);
   if (name.empty()) return Fail(ERROR_INVALID_PARAMETER);
   if (!IsLocalEnvironment(environment)) return Fail(ERROR_INVALID_ENVIRONMENT);
+  if (DWORD error = TakeCallFault("DeleteMonitor", name)) return Fail(error);
   EnsureBuiltinMonitors();
   MonitorEntry monitor;
   if (!FindMonitor(name, &monitor)) return Fail(ERROR_UNKNOWN_PRINT_MONITOR);

@@ -185,6 +185,7 @@ QZHOST_API BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
       PrinterHandle* h = FindHandle(hPrinter);
       if (h == nullptr) return Fail(ERROR_INVALID_HANDLE);
       if ((h->access & DELETE) == 0) return Fail(ERROR_ACCESS_DENIED);
+      if (DWORD error = TakeCallFault("DeletePrinter", h->printer)) return Fail(error);
       printer = h->printer;
       return TRUE;
     });

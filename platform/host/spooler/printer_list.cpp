@@ -81,6 +81,7 @@ BOOL DeletePrinterDriverImpl(const WString& server, LPCWSTR environment, const W
     return Fail(ERROR_INVALID_ENVIRONMENT);
   }
   if (!IsPrinterAdministrator()) return Fail(ERROR_ACCESS_DENIED);
+  if (DWORD error = TakeCallFault("DeletePrinterDriver", name)) return Fail(error);
   DriverData driver;
   if (DWORD error = LoadDriver(canonical, name, &driver)) return Fail(error);
   for (const WString& printer : PrinterNames()) {

@@ -374,4 +374,8 @@ DWORD GuardedStatus(Body&& body) {
   }
 }
 
+// Takes one armed failure of QzHostFailSpoolerCall for the call on the
+// name: its error, or 0 when the call goes ahead.
+DWORD TakeCallFault(const char* function, const WString& name);
+
 }  // namespace qzspool

@@ -1,6 +1,7 @@
 // The scripted responder: message boxes, the common file dialogs, the
 // shell's ShellExecuteW and the halftone dialog of "htui" are answered from
-// queued answers and recorded with what they showed and asked.
+// queued answers and recorded with what they showed and asked. Without an
+// answer the shell starts the file as shell/programs.h describes.
 #include "user/user_internal.h"
 
 #include "host_internal.h"
@@ -8,6 +9,7 @@
 #include "platform/compstui.h"
 #include "platform/host_modules.h"
 #include "platform/kernel.h"
+#include "shell/programs.h"
 
 #include <cstring>
 #include <deque>
@@ -180,14 +182,28 @@ QZHOST_API HINSTANCE WINAPI ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWST
   e.caption = OrEmpty(lpOperation);
   e.type = (DWORD)nShowCmd;
   e.owner = hwnd;
-  LONG_PTR answer = 42;
+  // A scripted answer stands for what the shell reported; nothing starts then.
+  LONG_PTR answer = 0;
   if (!r.shellAnswers.empty()) {
     answer = r.shellAnswers.front();
     r.shellAnswers.pop_front();
+  } else {
+    answer = StartShellFile(OrEmpty(lpFile), OrEmpty(lpParameters), OrEmpty(lpDirectory));
   }
   e.answer = answer;
   Record(std::move(e));
   return (HINSTANCE)answer;
+}
+
+QZHOST_API HINSTANCE WINAPI ShellExecuteA(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters,
+                                          LPCSTR lpDirectory, INT nShowCmd) {
+  auto wide = [](LPCSTR text) { return text == nullptr ? std::u16string() : AnsiToWide(text); };
+  std::u16string operation = wide(lpOperation), file = wide(lpFile), parameters = wide(lpParameters),
+                 directory = wide(lpDirectory);
+  return ShellExecuteW(hwnd, lpOperation == nullptr ? nullptr : operation.c_str(),
+                       lpFile == nullptr ? nullptr : file.c_str(),
+                       lpParameters == nullptr ? nullptr : parameters.c_str(),
+                       lpDirectory == nullptr ? nullptr : directory.c_str(), nShowCmd);
 }
 
 }  // extern "C"

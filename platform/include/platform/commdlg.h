@@ -77,3 +77,20 @@ QZHOST_API HINSTANCE WINAPI ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWST
 static_assert(sizeof(OPENFILENAMEW) == 152, "OPENFILENAMEW is 152 bytes");
 static_assert(offsetof(OPENFILENAMEW, lpstrFile) == 48, "OPENFILENAMEW.lpstrFile at 48");
 static_assert(offsetof(OPENFILENAMEW, Flags) == 96, "OPENFILENAMEW.Flags at 96");
+
+// The ANSI form of ShellExecute, with the shell's file-not-found result.
+#ifndef _WIN32
+
+extern "C" {
+
+#define SE_ERR_FNF 2
+#define SE_ERR_PNF 3
+#define SE_ERR_ACCESSDENIED 5
+#define SE_ERR_OOM 8
+
+QZHOST_API HINSTANCE WINAPI ShellExecuteA(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters,
+                                          LPCSTR lpDirectory, INT nShowCmd);
+
+}  // extern "C"
+
+#endif  // !_WIN32

@@ -68,6 +68,11 @@ QZHOST_API void QzHostSetProcessorArchitecture(WORD architecture);
 QZHOST_API void QzHostSetAddPortAnswer(LPCWSTR monitor, LPCWSTR portName);
 QZHOST_API BOOL QzHostGetAddPortAnswer(LPCWSTR monitor, LPWSTR portName, DWORD size);
 
+// The last session end or restart ExitWindowsEx accepted on this root: its
+// flags and reason; FALSE when none was asked for. The host records the
+// request and ends nothing (QzHostRestartMachine plays the restart).
+QZHOST_API BOOL QzHostGetShutdownRequest(UINT* flags, DWORD* reason);
+
 }  // extern "C"
 
 extern "C" {

@@ -114,6 +114,14 @@ typedef struct QzHostJobWrite {
 // The index-th (from 0) WritePrinter call of the job, in call order.
 QZHOST_API BOOL QzHostGetJobWrite(DWORD jobId, DWORD index, QzHostJobWrite* write);
 
+// The next `times` calls of a spooler function for the named monitor, driver
+// or printer fail with the error and change nothing: "DeleteMonitor" (monitor
+// name), "DeletePrinterDriver" (driver name), "DeletePrinter" and "EnumJobs"
+// (printer name). Later calls behave as usual again; times 0 cancels. FALSE
+// with ERROR_INVALID_PARAMETER for another function or an empty name. Kept in
+// the process until the host root changes.
+QZHOST_API BOOL QzHostFailSpoolerCall(LPCSTR function, LPCWSTR name, DWORD times, DWORD error);
+
 }  // extern "C"
 
 #endif  // !_WIN32

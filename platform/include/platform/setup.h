@@ -112,3 +112,58 @@ QZHOST_API DWORD WINAPI SetupDecompressOrCopyFileA(PCSTR SourceFileName, PCSTR T
 }  // extern "C"
 
 #endif  // !_WIN32
+
+// What SetupAPI tells about an INF file: its style and, for a package in the
+// INF folder, the name and catalog it had before it was copied there. The
+// version data is opaque: only the queries below read it.
+#ifndef _WIN32
+
+#define INFINFO_INF_SPEC_IS_HINF 1
+#define INFINFO_INF_NAME_IS_ABSOLUTE 2
+#define INFINFO_DEFAULT_SEARCH 3
+#define INFINFO_REVERSE_DEFAULT_SEARCH 4
+#define INFINFO_INF_PATH_LIST_SEARCH 5
+
+#define INF_STYLE_NONE 0x00000000
+#define INF_STYLE_OLDNT 0x00000001
+#define INF_STYLE_WIN4 0x00000002
+
+#define SUOI_FORCEDELETE 0x00000001
+
+#define ERROR_WRONG_INF_STYLE ((DWORD)0xE0000100)
+
+typedef struct _SP_INF_INFORMATION {
+  DWORD InfStyle;
+  DWORD InfCount;
+  BYTE VersionData[1];
+} SP_INF_INFORMATION, *PSP_INF_INFORMATION;
+
+typedef struct _SP_ORIGINAL_FILE_INFO_A {
+  DWORD cbSize;
+  CHAR OriginalInfName[MAX_PATH];
+  CHAR OriginalCatalogName[MAX_PATH];
+} SP_ORIGINAL_FILE_INFO_A, *PSP_ORIGINAL_FILE_INFO_A;
+
+// Only passed on as NULL by the package.
+struct _SP_ALTPLATFORM_INFO_V2;
+typedef struct _SP_ALTPLATFORM_INFO_V2* PSP_ALTPLATFORM_INFO;
+
+extern "C" {
+
+QZHOST_API BOOL WINAPI SetupGetInfInformationA(LPCVOID InfSpec, DWORD SearchControl, PSP_INF_INFORMATION ReturnBuffer,
+                                               DWORD ReturnBufferSize, PDWORD RequiredSize);
+QZHOST_API BOOL WINAPI SetupQueryInfOriginalFileInformationA(PSP_INF_INFORMATION InfInformation, UINT InfIndex,
+                                                             PSP_ALTPLATFORM_INFO AlternatePlatformInfo,
+                                                             PSP_ORIGINAL_FILE_INFO_A OriginalFileInfo);
+// InfFileName is the name of a package in the INF folder, without a path.
+QZHOST_API BOOL WINAPI SetupUninstallOEMInfA(PCSTR InfFileName, DWORD Flags, PVOID Reserved);
+
+}  // extern "C"
+
+#endif  // !_WIN32
+
+static_assert(sizeof(SP_INF_INFORMATION) == 12, "x64 SP_INF_INFORMATION");
+static_assert(offsetof(SP_INF_INFORMATION, VersionData) == 8, "SP_INF_INFORMATION.VersionData at 8");
+static_assert(sizeof(SP_ORIGINAL_FILE_INFO_A) == 524, "x64 SP_ORIGINAL_FILE_INFO_A");
+static_assert(offsetof(SP_ORIGINAL_FILE_INFO_A, OriginalCatalogName) == 264,
+              "SP_ORIGINAL_FILE_INFO_A.OriginalCatalogName at 264");

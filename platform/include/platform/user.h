@@ -537,6 +537,16 @@ QZHOST_API int WINAPI GetSystemMetrics(int nIndex);
 // Nothing is drawn on this host: FALSE with ERROR_CALL_NOT_IMPLEMENTED.
 QZHOST_API BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon);
 
+// Ends the session or restarts the machine. The caller needs
+// SeShutdownPrivilege enabled for a shutdown or a restart.
+#define EWX_LOGOFF 0x00000000
+#define EWX_SHUTDOWN 0x00000001
+#define EWX_REBOOT 0x00000002
+#define EWX_FORCE 0x00000004
+#define EWX_POWEROFF 0x00000008
+#define EWX_FORCEIFHUNG 0x00000010
+QZHOST_API BOOL WINAPI ExitWindowsEx(UINT uFlags, DWORD dwReason);
+
 }  // extern "C"
 
 #endif  // _WIN32

@@ -17,6 +17,8 @@
 #include "platform/user.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -493,11 +495,22 @@ TEST_F(PortChoiceTest, TextSearchKeepsToCharacters) {
 }
 
 TEST_F(PortChoiceTest, EndLeavesTheInstallToPlugAndPlay) {
+  // The ending process runs on a root of its own making, not on a copy of
+  // this one's open registry.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   InstallPortMonitors();
   size_t ports = PortNames().size();
   Answer({{IDD_INTER_NOUSB, {IDC_END}}});
   CDrvSetupDlg dialog;
-  EXPECT_EXIT(ChoosePrinterPort(&dialog), testing::ExitedWithCode(0), "");
+  // The ending process tells its parent which dialogs it showed.
+  EXPECT_EXIT(
+      {
+        std::atexit([] {
+          for (const UiEvent& e : qzhost::UiEvents()) std::fprintf(stderr, "%s %u\n", e.kind.c_str(), (unsigned)e.type);
+        });
+        ChoosePrinterPort(&dialog);
+      },
+      testing::ExitedWithCode(0), "^Dialog 169\n$");
   qzhost::UiSetActor(nullptr);
   EXPECT_EQ(PortNames().size(), ports);
 }

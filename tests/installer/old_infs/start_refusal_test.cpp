@@ -1,0 +1,80 @@
+// The start-up's refusal to install over another version of the model's
+// driver package, through the framework's run of the application.
+#include "installer/app/app.h"
+
+#include "installer_fixture.h"
+#include "platform/host_modules.h"
+#include "platform/host_user.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using qzhost::UiEvent;
+
+constexpr char kPackage[] =
+    "[Version]\r\nSignature=\"$Windows NT$\"\r\n[QZ907R.DLL]\r\nLanguageMonitor=%LanguageMonitor%\r\n"
+    "[Strings]\r\nKOVA=\"KOVA\"\r\nLanguageMonitor=\"KOVA QZ907R Language Monitor,QZLMNT.DLL\"\r\n";
+
+class StartRefusalTest : public InstallerTest {
+ protected:
+  void SetUp() override {
+    InstallerTest::SetUp();
+    QzHostSetProgramPath(u"C:\\Setup\\DrvSetup.exe");
+    QzHostSetUiLanguage(0x0409);
+    qzhost::UiReset();
+  }
+  void TearDown() override {
+    qzhost::UiReset();
+    QzHostSetUiLanguage(0x0411);
+    QzHostSetProgramPath(nullptr);
+    InstallerTest::TearDown();
+  }
+  static int Run(const char* commandLine) {
+    std::string line = commandLine;
+    return AfxWinMain(GetModuleHandleA(nullptr), nullptr, line.data(), SW_SHOWNORMAL);
+  }
+};
+
+// What the ending process showed, printed for its parent.
+void ReportBoxesAtExit() {
+  std::atexit([] {
+    for (const UiEvent& e : qzhost::UiEvents()) {
+      bool refusal = e.kind == "MessageBox" &&
+                     e.text ==
+                         u"The driver of a different version is installed. Please execute the installation "
+                         u"processing again after it uninstalls it. " &&
+                     e.caption == u"Error" && e.type == MB_ICONWARNING && e.owner == nullptr;
+      std::fprintf(stderr, "%s\n", refusal ? "other-version-box" : e.kind.c_str());
+    }
+  });
+}
+
+TEST_F(StartRefusalTest, AnotherInstalledVersionEndsTheInstallBeforeTheMainDialog) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  WriteFileAt("C:\\Windows\\INF\\oem7.inf", std::string(kPackage) + "VerNo=\"13.0.0.29\"\r\n");
+  EXPECT_EXIT(
+      {
+        ReportBoxesAtExit();
+        Run("I17");
+      },
+      ::testing::ExitedWithCode(0), "^other-version-box\n$");
+}
+
+TEST_F(StartRefusalTest, TheSameVersionOrAnUninstallGoesOn) {
+  WriteFileAt("C:\\Windows\\INF\\oem7.inf", std::string(kPackage) + "VerNo=\"13.0.0.30\"\r\n");
+  EXPECT_EQ(Run("I17"), 0);
+  WriteFileAt("C:\\Windows\\INF\\oem7.inf", std::string(kPackage) + "VerNo=\"13.0.0.29\"\r\n");
+  EXPECT_EQ(Run("U17"), 0);
+  // Both reached the main dialog, which the absent user cancelled.
+  int dialogs = 0;
+  for (const UiEvent& e : qzhost::UiEvents()) {
+    EXPECT_NE(e.kind, "MessageBox") << std::string(e.text.begin(), e.text.end());
+    dialogs += e.kind == "Dialog" ? 1 : 0;
+  }
+  EXPECT_EQ(dialogs, 2);
+}
+
+}  // namespace
