@@ -4,8 +4,9 @@
 #   bash run.sh test   install what is missing, build and run every test
 #   bash run.sh win    cross-build the Windows package (build-win/package) and check the DLLs' exports
 #   bash run.sh install  build, install the media of build/package on a fresh host root as a
-#                      user would (DrvSetup I17: printer "KOVA QZ907R" on a new LAN port) and
-#                      print the shipping label on it through the installed driver
+#                      user would (DrvSetup I17: printer "KOVA QZ907R" on a new LAN port),
+#                      print the shipping label on it through the installed driver, then
+#                      uninstall (DrvSetup U17) and restart the machine
 #   bash run.sh ci     what CI runs: format check, Windows build, tests (plain and sanitized),
 #                      the install on the host
 # JOBS=N limits the build's parallel jobs (default: the number of processors).
@@ -55,7 +56,9 @@ win() {
 
 # The media's installer on a fresh host root, answered as a user would answer
 # it: the driver entry, the printer name, "To next"; the LAN interface; a new
-# port in the LAN monitor's dialog. Then the shipping label on that printer.
+# port in the LAN monitor's dialog. Then the shipping label on that printer,
+# and the uninstall: Yes to "saved the settings?", "To next", No to the
+# restart question, and the machine restarted.
 install_and_print() {
   local root
   root=$(mktemp -d "${TMPDIR:-/tmp}/qz-install-XXXXXX")
@@ -66,6 +69,9 @@ install_and_print() {
     --dialog "1007#0,1008=KOVA QZ907R,1" --dialog 1040,1037 --dialog "101=QZ907R_LAN1,1" I17
   echo "== qzjob: the shipping label on the installed printer \"KOVA QZ907R\""
   ./build/tools/qzjob examples/shipping-label.job --root "$root" --printer "KOVA QZ907R" --dump
+  echo "== DrvSetup U17, then the machine restarts"
+  ./build/package/DrvSetup.exe --root "$root" --package build/package --answer 6 --answer 7 --dialog 1 \
+    --restart U17
 }
 
 format_check() {

@@ -3,11 +3,14 @@
 // On the Linux host the program runs on a host root, from a Windows path in
 // its drive tree, and a scripted user answers its dialogs:
 //   DrvSetup --root DIR [--program WINPATH] [--package DIR] [--virtual-clock]
-//            [--dialog ACTION[,ACTION...]]... [--answer ID]... [COMMAND LINE]
+//            [--restart] [--dialog ACTION[,ACTION...]]... [--answer ID]...
+//            [COMMAND LINE]
 // --package copies a folder (the install media: DrvSetup.ini, the model
 // folders) beside the program. --virtual-clock lets the program's waits (the
 // pauses after the driver registration, the spooler's stop and start) pass at
-// once, as in the tests. Each --dialog is what the user does in the
+// once, as in the tests. --restart restarts the machine when the program has
+// returned, as the user restarting Windows after an uninstall: the file moves
+// and service deletions left for the restart take place. Each --dialog is what the user does in the
 // next modal dialog, the installer's or a monitor's, in order:
 //   ID        clicks the button ID (a radio button is checked by its click)
 //   ID=TEXT   types TEXT (UTF-8) into the edit ID, replacing its text
@@ -177,7 +180,7 @@ void Act(HWND dialog) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: DrvSetup --root DIR [--program WINPATH] [--package DIR] [--virtual-clock] "
+               "usage: DrvSetup --root DIR [--program WINPATH] [--package DIR] [--virtual-clock] [--restart] "
                "[--dialog ACTION[,ACTION...]]... "
                "[--answer ID]... [COMMAND LINE]\n"
                "  ACTION: ID (click), ID=TEXT (type into an edit), ID#N (pick line N of a list)\n");
@@ -188,6 +191,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   std::string root, package, program = "C:\\DrvSetup\\DrvSetup.exe", commandLine;
+  bool restart = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     bool value = a == "--root" || a == "--program" || a == "--package" || a == "--dialog" || a == "--answer";
@@ -202,6 +206,8 @@ int main(int argc, char** argv) {
       std::vector<UserAction> actions;
       if (!ParseActions(argv[++i], actions)) return Usage();
       DialogActions().push_back(actions);
+    } else if (a == "--restart") {
+      restart = true;
     } else if (a == "--virtual-clock") {
       QzHostUseVirtualClock(TRUE);
     } else if (a == "--answer") {
@@ -241,6 +247,7 @@ int main(int argc, char** argv) {
   if (n > 0) WideCharToMultiByte(CP_ACP, 0, wide.c_str(), (int)wide.size(), ansi.data(), n, nullptr, nullptr);
   if (AfxGetApp() != &theApp) return -1;
   int code = AfxWinMain(GetModuleHandleA(nullptr), nullptr, ansi.data(), SW_SHOWNORMAL);
+  if (restart) QzHostRestartMachine();
   return ActionFailed() ? 3 : code;
 }
 

@@ -70,9 +70,9 @@ TEST_F(InstallAndPrint, TheShippingLabelPrintsOnTheNewLanPortThroughTheInstalled
   const std::u16string folder = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
   EXPECT_EQ(std::u16string(d->pDriverPath), folder + u"QZ907R.DLL");
   EXPECT_EQ(std::u16string(d->pConfigFile), folder + u"QZ907R1.DLL");
-  EXPECT_EQ(std::u16string(d->pHelpFile), folder + u"QZ907R.htm");
+  EXPECT_EQ(std::u16string(d->pHelpFile), folder + u"QZ907R.hlp");
   const std::string media = std::string(QZ_PACKAGE_MEDIA) + "/QZ907R/Driver/";
-  for (const char* file : {"QZ907R.DLL", "QZ907R1.DLL", "QZ907R.htm"}) {
+  for (const char* file : {"QZ907R.DLL", "QZ907R1.DLL", "QZ907R.hlp"}) {
     std::u16string name(file, file + std::char_traits<char>::length(file));
     EXPECT_TRUE(ReadWindowsFile(folder + name) == ReadHostFile(media + file)) << file;
   }
