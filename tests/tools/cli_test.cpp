@@ -218,7 +218,9 @@ TEST_F(QzjobCli, FontsListsTheDeviceFacesOfThePrinterAfterTheJob) {
 std::vector<std::u16string> PrinterNames() {
   DWORD needed = 0, count = 0;
   EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
-  std::vector<BYTE> buffer(needed + 1);
+  // Exactly the size asked for: the strings are packed from the end of the
+  // buffer, so any other size could leave them unaligned.
+  std::vector<BYTE> buffer(needed > 0 ? needed : 1);
   std::vector<std::u16string> names;
   if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), (DWORD)buffer.size(), &needed, &count)) {
     return names;

@@ -22,7 +22,9 @@ constexpr const char* kNo = "7";
 std::vector<std::string> Printers() {
   DWORD needed = 0, count = 0;
   EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
-  std::vector<BYTE> buffer(needed + 1);
+  // Exactly the size asked for: the strings are packed from the end of the
+  // buffer, so any other size could leave them unaligned.
+  std::vector<BYTE> buffer(needed > 0 ? needed : 1);
   std::vector<std::string> names;
   if (!EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), (DWORD)buffer.size(), &needed, &count)) {
     return names;
