@@ -1,13 +1,36 @@
 // The program's entry: the framework's run of the application object.
 //
 // On the Linux host the program runs on a host root, from a Windows path in
-// its drive tree, and its dialogs are answered by the scripted responder:
-//   DrvSetup --root DIR [--program WINPATH] [--package DIR]
-//            [--dialog ID[,ID...]]... [--answer ID]... [COMMAND LINE]
-// --package copies a folder (DrvSetup.ini, the model folders) beside the
-// program; each --dialog clicks the controls of the next modal dialog in
-// order (a dialog without one is cancelled, as with Esc); each --answer is
-// the button of the next message box. What was shown is printed at the end.
+// its drive tree, and a scripted user answers its dialogs:
+//   DrvSetup --root DIR [--program WINPATH] [--package DIR] [--virtual-clock]
+//            [--restart] [--dialog ACTION[,ACTION...]]... [--answer ID]...
+//            [COMMAND LINE]
+// --package copies a folder (the install media: DrvSetup.ini, the model
+// folders) beside the program. --virtual-clock lets the program's waits (the
+// pauses after the driver registration, the spooler's stop and start) pass at
+// once, as in the tests. --restart restarts the machine when the program has
+// returned, as the user restarting Windows after an uninstall: the file moves
+// and service deletions left for the restart take place. Each --dialog is what the user does in the
+// next modal dialog, the installer's or a monitor's, in order:
+//   ID        clicks the button ID (a radio button is checked by its click)
+//   ID=TEXT   types TEXT (UTF-8) into the edit ID, replacing its text
+//   ID#N      picks line N (from 0) of the list or combo box ID
+// A backslash in TEXT takes the next character as it is, so "\," is a comma
+// and "\\" a backslash. When the actions are done and the dialog is still open
+// it is cancelled, as with Esc; a dialog without a --dialog is cancelled at
+// once. An action a control cannot take (no such control, disabled, hidden)
+// is reported and ends that dialog's actions; the program then returns 3
+// (unless it ends itself earlier, as the port choice's "End" does). Each
+// --answer is the button of the next message box; a box without one gets its
+// default button. What was shown is printed at the end. The install of the
+// media on a fresh root with a new LAN port:
+//   DrvSetup --root R --package build/package
+//     --dialog "1007#0,1008=KOVA QZ907R,1"   the printer list, name, "To next"
+//     --dialog 1040,1037                     interface LAN, "Next"
+//     --dialog "101=QZ907R_LAN1,1"           the LAN monitor's new port, OK
+//     I17
+// (one command line; --dialog 1035,1 chooses Un installation in the start
+// dialog of a run without a mode letter).
 #include "afx/afxwin.h"
 #include "installer/app/app.h"
 
@@ -23,6 +46,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
 
 #include "platform/host.h"
 #include "platform/host_modules.h"
+#include "platform/host_services.h"
 #include "platform/host_user.h"
 
 #include <cstdio>
@@ -57,15 +81,109 @@ void PrintEvents() {
   std::fflush(stdout);
 }
 
-std::deque<std::vector<int> >& DialogClicks() {
-  static std::deque<std::vector<int> > clicks;
-  return clicks;
+// One thing the user does in a dialog.
+struct UserAction {
+  enum Kind { kClick, kType, kPick } kind = kClick;
+  int id = 0;
+  std::u16string text;  // kType
+  int line = 0;         // kPick
+  std::string source;   // as written, for the report
+};
+
+// "ID", "ID=TEXT" or "ID#N"; false when the item is none of them.
+bool ParseAction(const std::string& item, UserAction& action) {
+  size_t digits = 0;
+  while (digits < item.size() && item[digits] >= '0' && item[digits] <= '9') ++digits;
+  if (digits == 0 || digits > 9) return false;
+  action = UserAction();
+  action.id = std::atoi(item.substr(0, digits).c_str());
+  action.source = item;
+  if (digits == item.size()) return true;
+  std::string rest = item.substr(digits + 1);
+  if (item[digits] == '=') {
+    action.kind = UserAction::kType;
+    action.text = Utf16(rest);
+    return true;
+  }
+  if (item[digits] != '#' || rest.empty() || rest.size() > 9) return false;
+  for (char c : rest) {
+    if (c < '0' || c > '9') return false;
+  }
+  action.kind = UserAction::kPick;
+  action.line = std::atoi(rest.c_str());
+  return true;
+}
+
+// The comma-separated actions of one --dialog; a backslash takes the next
+// character as it is. False when an item is not an action.
+bool ParseActions(const std::string& list, std::vector<UserAction>& actions) {
+  std::vector<std::string> items(1);
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i] == '\\' && i + 1 < list.size()) {
+      items.back() += list[++i];
+    } else if (list[i] == ',') {
+      items.emplace_back();
+    } else {
+      items.back() += list[i];
+    }
+  }
+  for (const std::string& item : items) {
+    if (item.empty()) continue;
+    UserAction action;
+    if (!ParseAction(item, action)) return false;
+    actions.push_back(action);
+  }
+  return true;
+}
+
+std::deque<std::vector<UserAction> >& DialogActions() {
+  static std::deque<std::vector<UserAction> > actions;
+  return actions;
+}
+
+bool& ActionFailed() {
+  static bool failed = false;
+  return failed;
+}
+
+bool Perform(HWND dialog, const UserAction& action) {
+  HWND control = GetDlgItem(dialog, action.id);
+  if (control == nullptr) return false;
+  switch (action.kind) {
+    case UserAction::kClick:
+      return qzhost::UiClick(control);
+    case UserAction::kType:
+      return qzhost::UiType(control, action.text);
+    case UserAction::kPick:
+      return qzhost::UiPick(control, action.line);
+  }
+  return false;
+}
+
+// The user at the next dialog: its actions in order, until one cannot be
+// taken or the dialog has closed.
+void Act(HWND dialog) {
+  if (DialogActions().empty()) return;
+  std::vector<UserAction> actions = DialogActions().front();
+  DialogActions().pop_front();
+  for (const UserAction& action : actions) {
+    if (!IsWindow(dialog) || !Perform(dialog, action)) {
+      char16_t title[256] = {};
+      if (IsWindow(dialog)) GetWindowTextW(dialog, title, 256);
+      std::fprintf(stderr, "DrvSetup: in the dialog \"%s\", \"%s\" cannot be done\n", Utf8(title).c_str(),
+                   action.source.c_str());
+      ActionFailed() = true;
+      return;
+    }
+  }
 }
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: DrvSetup --root DIR [--program WINPATH] [--package DIR] [--dialog ID[,ID...]]... "
-               "[--answer ID]... [COMMAND LINE]\n");
+               "usage: DrvSetup --root DIR [--program WINPATH] [--package DIR] [--virtual-clock] [--restart] "
+               "[--dialog ACTION[,ACTION...]]... "
+               "[--answer ID]... [COMMAND LINE]\n"
+               "  ACTION: ID (click), ID=TEXT (type into an edit), ID#N (pick line N of a list)\n");
   return 2;
 }
 
@@ -73,6 +191,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   std::string root, package, program = "C:\\DrvSetup\\DrvSetup.exe", commandLine;
+  bool restart = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     bool value = a == "--root" || a == "--program" || a == "--package" || a == "--dialog" || a == "--answer";
@@ -84,15 +203,13 @@ int main(int argc, char** argv) {
     } else if (a == "--package") {
       package = argv[++i];
     } else if (a == "--dialog") {
-      std::vector<int> ids;
-      std::string list = argv[++i];
-      for (size_t at = 0; at <= list.size();) {
-        size_t comma = list.find(',', at);
-        if (comma == std::string::npos) comma = list.size();
-        if (comma > at) ids.push_back(std::atoi(list.substr(at, comma - at).c_str()));
-        at = comma + 1;
-      }
-      DialogClicks().push_back(ids);
+      std::vector<UserAction> actions;
+      if (!ParseActions(argv[++i], actions)) return Usage();
+      DialogActions().push_back(actions);
+    } else if (a == "--restart") {
+      restart = true;
+    } else if (a == "--virtual-clock") {
+      QzHostUseVirtualClock(TRUE);
     } else if (a == "--answer") {
       qzhost::UiPushMessageBoxAnswer(std::atoi(argv[++i]));
     } else if (a.rfind("--", 0) == 0) {
@@ -120,12 +237,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  qzhost::UiSetActor([](HWND dialog) {
-    if (DialogClicks().empty()) return;
-    std::vector<int> ids = DialogClicks().front();
-    DialogClicks().pop_front();
-    for (int id : ids) qzhost::UiClick(GetDlgItem(dialog, id));
-  });
+  qzhost::UiSetActor(Act);
   std::atexit(PrintEvents);
   // The command line as the program gets it on Windows, in code page 932.
   std::string ansi;
@@ -134,7 +246,9 @@ int main(int argc, char** argv) {
   ansi.resize((size_t)(n > 0 ? n : 0));
   if (n > 0) WideCharToMultiByte(CP_ACP, 0, wide.c_str(), (int)wide.size(), ansi.data(), n, nullptr, nullptr);
   if (AfxGetApp() != &theApp) return -1;
-  return AfxWinMain(GetModuleHandleA(nullptr), nullptr, ansi.data(), SW_SHOWNORMAL);
+  int code = AfxWinMain(GetModuleHandleA(nullptr), nullptr, ansi.data(), SW_SHOWNORMAL);
+  if (restart) QzHostRestartMachine();
+  return ActionFailed() ? 3 : code;
 }
 
 #endif

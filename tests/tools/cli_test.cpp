@@ -2,6 +2,7 @@
 #include "bmp_builder.h"
 #include "cli.h"
 #include "host_test.h"
+#include "printer_setup.h"
 
 #include "platform/host_spooler.h"
 #include "platform/spool.h"
@@ -47,6 +48,10 @@ TEST_F(QzjobCli, CommandLineMistakesExitWithTwo) {
       {{job, "--frobnicate"}, "unknown option --frobnicate"},
       {{root() + "/absent.txt"}, "cannot open the job file"},
       {{root()}, "cannot open the job file"},
+      {{job, "--printer"}, "--printer needs a value"},
+      {{job, "--printer", "", "--root", root()}, "--printer needs a name"},
+      {{job, "--printer", "KOVA QZ907R"}, "--printer needs the --root it is installed on"},
+      {{job, "--printer", "KOVA QZ907R", "--root", root(), "--driver", "x.so"}, "--driver and --printer exclude"},
   };
   for (const auto& c : cases) {
     Outcome r = Run(c.args);
@@ -207,6 +212,43 @@ TEST_F(QzjobCli, FontsListsTheDeviceFacesOfThePrinterAfterTheJob) {
   EXPECT_EQ(count, 168u);
   EXPECT_EQ(first.rfind("1 \"KOVA ", 0), 0u) << first;
   EXPECT_NE(first.find(" charset=128 "), std::string::npos) << first;
+}
+
+// The local printers' names, in the spooler's order.
+std::vector<std::u16string> PrinterNames() {
+  DWORD needed = 0, count = 0;
+  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
+  // Exactly the size asked for: the strings are packed from the end of the
+  // buffer, so any other size could leave them unaligned.
+  std::vector<BYTE> buffer(needed > 0 ? needed : 1);
+  std::vector<std::u16string> names;
+  if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), (DWORD)buffer.size(), &needed, &count)) {
+    return names;
+  }
+  for (DWORD i = 0; i < count; ++i) names.push_back(reinterpret_cast<PRINTER_INFO_2W*>(buffer.data())[i].pPrinterName);
+  return names;
+}
+
+// --printer prints on what an installer left on the root and adds nothing of
+// its own: no printer of the job's printer line, no driver, no module.
+TEST_F(QzjobCli, ThePrinterOptionPrintsOnTheInstalledPrinterOnly) {
+  std::string job = WriteJob("printer \"Elsewhere\"\ndocument \"desk\"\npage\nendpage\nend\n");
+  Outcome missing = Run({job, "--dump", "--root", root(), "--printer", "Shipping desk"});
+  EXPECT_EQ(missing.code, qzjob::kExitCallFailed);
+  EXPECT_NE(missing.err.find("no printer \"Shipping desk\" is installed on the root"), std::string::npos)
+      << missing.err;
+  EXPECT_TRUE(missing.out.empty());
+  EXPECT_TRUE(PrinterNames().empty());
+  char driver[4096];
+  ASSERT_TRUE(QzHostMapPath(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QZ907R.DLL", driver, sizeof driver));
+  EXPECT_FALSE(std::filesystem::exists(driver)) << "no driver module of qzjob's own";
+
+  ASSERT_TRUE(AddPackagePrinter(u"Shipping desk", kPackageDriver.Name, u"LPT1:"));
+  Outcome printed = Run({job, "--dump", "--root", root(), "--printer", "Shipping desk"});
+  ASSERT_EQ(printed.code, 0) << printed.err;
+  EXPECT_EQ(printed.out.rfind("job 1 \"desk\" length=", 0), 0u) << printed.out;
+  EXPECT_NE(printed.out.find("packet '3'"), std::string::npos) << printed.out;
+  EXPECT_EQ(PrinterNames(), std::vector<std::u16string>{u"Shipping desk"});
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// qzjob JOBFILE [-o OUT] [--dump] [--pages DIR] [--fonts] [--caps] [--root DIR] [--driver PATH]
+// qzjob JOBFILE [-o OUT] [--dump] [--pages DIR] [--fonts] [--caps] [--root DIR] [--driver PATH | --printer NAME]
 #include "cli.h"
 
 #include "caps.h"
@@ -16,14 +16,17 @@ namespace qzjob {
 namespace {
 
 const char kUsage[] =
-    "usage: qzjob JOBFILE [-o OUT] [--dump] [--pages DIR] [--fonts] [--caps] [--root DIR] [--driver PATH]\n"
+    "usage: qzjob JOBFILE [-o OUT] [--dump] [--pages DIR] [--fonts] [--caps] [--root DIR]\n"
+    "             [--driver PATH | --printer NAME]\n"
     "  -o OUT         write the job's bytes as WritePrinter received them\n"
     "  --dump         print the bytes decoded, one line per packet and command\n"
     "  --pages DIR    write each page as the driver sends it, DIR/page-001.png ...\n"
     "  --fonts        list the printer's device faces after the job\n"
     "  --caps         list the printer's device capabilities after the job\n"
     "  --root DIR     host root to print on (default: a fresh temporary one)\n"
-    "  --driver PATH  QZ907R driver module to install into the host root\n";
+    "  --driver PATH  QZ907R driver module to install into the host root\n"
+    "  --printer NAME print on this printer as the root has it installed (with --root): no\n"
+    "                 driver or printer of qzjob's own; the job's printer line is not used\n";
 
 struct Options {
   std::string jobFile;
@@ -34,12 +37,13 @@ struct Options {
   std::string pagesDir;
   std::string root;
   std::string driver;
+  std::string printer;
 };
 
 bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& error) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    bool takesValue = a == "-o" || a == "--root" || a == "--driver" || a == "--pages";
+    bool takesValue = a == "-o" || a == "--root" || a == "--driver" || a == "--pages" || a == "--printer";
     if (takesValue && i + 1 >= args.size()) {
       error = a + " needs a value";
       return false;
@@ -50,6 +54,12 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
       o.root = args[++i];
     } else if (a == "--driver") {
       o.driver = args[++i];
+    } else if (a == "--printer") {
+      o.printer = args[++i];
+      if (o.printer.empty()) {
+        error = "--printer needs a name";
+        return false;
+      }
     } else if (a == "--pages") {
       o.pagesDir = args[++i];
     } else if (a == "--dump") {
@@ -70,6 +80,15 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
   }
   if (o.jobFile.empty()) {
     error = "no job file";
+    return false;
+  }
+  // An installed printer is on a machine that exists before qzjob runs.
+  if (!o.printer.empty() && o.root.empty()) {
+    error = "--printer needs the --root it is installed on";
+    return false;
+  }
+  if (!o.printer.empty() && !o.driver.empty()) {
+    error = "--driver and --printer exclude each other: an installed printer has its driver";
     return false;
   }
   return true;
@@ -114,6 +133,11 @@ int QzjobMain(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return kExitJobError;
   }
 
+  if (!options.printer.empty() && !Utf8ToUtf16(options.printer, job.printer)) {
+    err << "qzjob: the printer name is not UTF-8\n";
+    return kExitJobError;
+  }
+
   qztools::RootScope root(restoreRoot, "qzjob");
   if (!root.Enter(options.root)) {
     err << "qzjob: cannot make a temporary host root\n";
@@ -122,6 +146,7 @@ int QzjobMain(const std::vector<std::string>& args, std::ostream& out, std::ostr
   RunOptions runOptions;
   runOptions.driverPath = options.driver;
   runOptions.pagesDir = options.pagesDir;
+  runOptions.installedPrinter = !options.printer.empty();
   RunResult result;
   // Whatever happens below, the jobs played are done with once qzjob ends.
   struct Release {

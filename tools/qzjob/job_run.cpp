@@ -81,6 +81,19 @@ bool WriteRegisteredFonts(const JobFile& job, std::string& failure) {
   return true;
 }
 
+// A printer someone else installed: it must be there, on a driver of its own.
+bool FindInstalledPrinter(const std::u16string& printer, std::string& failure) {
+  HANDLE h = nullptr;
+  if (!OpenPrinterW((LPWSTR)printer.c_str(), &h, nullptr)) {
+    DWORD error = GetLastError();
+    failure =
+        "no printer \"" + Utf16ToUtf8(printer) + "\" is installed on the root (error " + std::to_string(error) + ")";
+    return false;
+  }
+  ClosePrinter(h);
+  return true;
+}
+
 // The printer's settings as an application gets them, then the job's fields.
 bool BuildDevMode(const JobFile& job, DriverDevMode& devmode, std::string& failure) {
   LPWSTR name = (LPWSTR)job.printer.c_str();
@@ -287,9 +300,11 @@ bool RunJob(const JobFile& job, const RunOptions& options, RunResult& result) {
     qztools::SetUpLock lock;
     qztools::PackageModules modules;
     modules.driverPath = options.driverPath;
-    if (!qztools::InstallPackage(modules, result.failure) || !qztools::EnsurePrinter(job.printer, result.failure) ||
-        !qztools::StoreSettings(job.printer, job.stored, result.failure) || !WriteRegistryValues(job, result.failure) ||
-        !WriteRegisteredFonts(job, result.failure)) {
+    bool machine = options.installedPrinter ? FindInstalledPrinter(job.printer, result.failure)
+                                            : qztools::InstallPackage(modules, result.failure) &&
+                                                  qztools::EnsurePrinter(job.printer, result.failure);
+    if (!machine || !qztools::StoreSettings(job.printer, job.stored, result.failure) ||
+        !WriteRegistryValues(job, result.failure) || !WriteRegisteredFonts(job, result.failure)) {
       return false;
     }
   }

@@ -19,6 +19,10 @@ struct RunOptions {
   // When set, each page's surface as the driver has it at DrvSendPage is
   // written there as page-001.png, page-002.png ... (counted through the job).
   std::string pagesDir;
+  // The job's printer is one the machine has installed (by the installer):
+  // neither driver modules nor the printer are set up, and a missing printer
+  // fails the run.
+  bool installedPrinter = false;
 };
 
 struct RunResult {
@@ -27,8 +31,8 @@ struct RunResult {
   std::string failure;                 // what failed ("line 7: DrvStartPage failed (error 87)"); empty on success
 };
 
-// Sets up the machine (driver module, driver, printer, printer data) and
-// plays the job. False when a call failed; result.failure names it.
+// Sets up the machine (driver module, driver, printer, printer data; for an
+// installed printer only its printer data) and plays the job. False when a call failed; result.failure names it.
 bool RunJob(const JobFile& job, const RunOptions& options, RunResult& result);
 
 // The bytes of a spool job, exactly as WritePrinter received them.
