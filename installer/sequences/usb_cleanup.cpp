@@ -64,21 +64,21 @@ bool IsPlainName(const char* name) {
 }
 
 constexpr DWORD kMaxInfSize = 1 << 20;
+constexpr DWORD kMaxDriverFileSize = 1 << 26;
 
-// The whole file, or false when it cannot be read or is too large for an INF.
-bool ReadWhole(const char* path, std::string* bytes) {
+// The whole file, or false when it cannot be read or is larger than limit.
+bool ReadWhole(const char* path, std::string* bytes, size_t limit = kMaxInfSize) {
   HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   bytes->clear();
   char chunk[4096];
   DWORD read = 0;
   bool ok = true;
-  while ((ok = ReadFile(h, chunk, sizeof(chunk), &read, nullptr) != FALSE) && read > 0 &&
-         bytes->size() <= kMaxInfSize) {
+  while ((ok = ReadFile(h, chunk, sizeof(chunk), &read, nullptr) != FALSE) && read > 0 && bytes->size() <= limit) {
     bytes->append(chunk, read);
   }
   CloseHandle(h);
-  return ok && bytes->size() <= kMaxInfSize;
+  return ok && bytes->size() <= limit;
 }
 
 // The name an INF had before the system copied it into the INF folder.
@@ -166,10 +166,16 @@ void RemoveWdmPackage(const char* sysFile, const char* infFile, const char* fold
   size_t length = std::strlen(infFile);
   if (length > 4 && SameName(infFile + length - 4, ".inf")) service.assign(infFile, length - 4);
   bool knownDriver = IsPlainName(sysFile);
-  if (!copied && !(knownDriver && !service.empty() && ServiceRunsDriver(service, sysFile))) return;
-  if (!service.empty()) DeleteServiceByName(service.c_str());
+  bool serviceRunsIt = knownDriver && !service.empty() && ServiceRunsDriver(service, sysFile);
+  if ((copied || serviceRunsIt) && !service.empty()) DeleteServiceByName(service.c_str());
   std::string driver;
-  if (knownDriver && FolderPath(IDS_DRIVERS_FOLDER, sysFile, &driver)) DeleteFileForce(driver.c_str());
+  if (!knownDriver || !FolderPath(IDS_DRIVERS_FOLDER, sysFile, &driver)) return;
+  // The old-package removal may have taken the INF's copy already; the
+  // driver file is still the package's when it holds the package's own bytes.
+  std::string installed, own;
+  bool ours = ReadWhole(driver.c_str(), &installed, kMaxDriverFileSize) &&
+              ReadWhole((std::string(folder) + "\\" + sysFile).c_str(), &own, kMaxDriverFileSize) && installed == own;
+  if (copied || serviceRunsIt || ours) DeleteFileForce(driver.c_str());
 }
 
 int RemoveModelUsbDevices(CDrvSetupDlg* dialog, const UsbCleanupRow& row) {

@@ -74,9 +74,6 @@ TEST_F(RoundTrip, UninstallAndRestartLeaveOnlyTheFonts) {
       "+ win.ini [fonts]",
       "+ win.ini CG Times=CGTIMES.TTF",
       "+ win.ini CG Triumvirate=CGTRIUMV.TTF",
-      // The USB package leaves the INF folder; the driver file the install
-      // copied beside the system's drivers is removed by nothing.
-      "+ file C:\\Windows\\System32\\DRIVERS\\QZ907R.SYS *",
       // Keys every Windows machine has, which a fresh root gets with its first
       // driver and its first file left for the restart.
       "+ reg HKLM\\SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64\\Drivers",

@@ -112,7 +112,8 @@ TEST_F(UsbCleanupTest, OnlyWhatThisPackageInstalledIsDeleted) {
     bool copied;        // the package's INF was copied into the INF folder
     const char* image;  // the service's binary; NULL: no service
     const char* wdm;
-    bool removed;  // service and driver file
+    bool removed;                      // service and driver file
+    const char* packageSys = nullptr;  // the media's own driver file; NULL: none
   } cases[] = {
       {"copy, service and driver", true, "\\SystemRoot\\System32\\DRIVERS\\QZ907R.SYS",
        "QZ907R.SYS,QZ907R.INF,QZ907R\\DriverWDM,USB", true},
@@ -123,6 +124,12 @@ TEST_F(UsbCleanupTest, OnlyWhatThisPackageInstalledIsDeleted) {
        "QZ907R.SYS,QZ907R.INF,QZ907R\\DriverWDM,USB", false},
       {"no copy, no service", false, nullptr, "QZ907R.SYS,QZ907R.INF,QZ907R\\DriverWDM,USB", false},
       {"no WDM entry", true, "System32\\DRIVERS\\QZ907R.SYS", "", false},
+      // The uninstall's old-package step may have taken the copy first: the
+      // driver file is still the package's when it holds the media's bytes.
+      {"no copy, no service, the driver file is the media's", false, nullptr,
+       "QZ907R.SYS,QZ907R.INF,QZ907R\\DriverWDM,USB", true, "driver"},
+      {"no copy, no service, the media's driver file differs", false, nullptr,
+       "QZ907R.SYS,QZ907R.INF,QZ907R\\DriverWDM,USB", false, "another driver"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,6 +142,8 @@ TEST_F(UsbCleanupTest, OnlyWhatThisPackageInstalledIsDeleted) {
     WriteFileAt("C:\\Windows\\INF\\QZ907R.INF", InfText("System"));
     WriteFileAt("C:\\Windows\\INF\\QZ907R.PNF", "precompiled");
     WriteFileAt(kDriver, "driver");
+    std::string packageSys = std::string(kPackageInf).substr(0, std::string(kPackageInf).rfind('\\')) + "\\QZ907R.SYS";
+    if (c.packageSys != nullptr) WriteFileAt(packageSys, c.packageSys);
     if (c.image != nullptr) AddService(c.image);
 
     auto dialog = Dialog(c.wdm);
@@ -155,6 +164,7 @@ TEST_F(UsbCleanupTest, OnlyWhatThisPackageInstalledIsDeleted) {
     EXPECT_TRUE(Exists("C:\\Windows\\INF\\QZ907R.PNF"));
 
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, kServiceKey);
+    DeleteFileA(packageSys.c_str());
     for (int n = 0; n < 4; ++n) {
       DeleteFileA(("C:\\Windows\\INF\\oem" + std::to_string(n) + ".inf").c_str());
       DeleteFileA(("C:\\Windows\\INF\\oem" + std::to_string(n) + ".PNF").c_str());
