@@ -57,7 +57,7 @@ void CopyText(char* out, size_t size, const std::string& text) {
   std::memcpy(out, text.data(), text.size() < size - 1 ? text.size() : size - 1);
 }
 
-// The INF a specification names: a path as given, a bare name in the INF
+// The INF that InfSpec names: a path as given, a bare name in the INF
 // folder and then the system directory (the default search).
 std::string FindInf(const std::string& spec, DWORD searchControl) {
   if (searchControl == INFINFO_INF_NAME_IS_ABSOLUTE || HasPath(spec)) return IsFile(spec) ? spec : std::string();
