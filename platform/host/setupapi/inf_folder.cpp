@@ -82,9 +82,8 @@ using namespace qzhost;
 extern "C" {
 
 QZHOST_API BOOL WINAPI SetupCopyOEMInfA(PCSTR SourceInfFileName, PCSTR OEMSourceMediaLocation, DWORD OEMSourceMediaType,
-                                        DWORD CopyStyle, PSTR DestinationInfFileName,
-                                        DWORD DestinationInfFileNameSize, PDWORD RequiredSize,
-                                        PSTR* DestinationInfFileNameComponent) {
+                                        DWORD CopyStyle, PSTR DestinationInfFileName, DWORD DestinationInfFileNameSize,
+                                        PDWORD RequiredSize, PSTR* DestinationInfFileNameComponent) {
   if (SourceInfFileName == nullptr || *SourceInfFileName == 0 || OEMSourceMediaType > SPOST_URL) {
     return Fail(ERROR_INVALID_PARAMETER);
   }

@@ -12,10 +12,10 @@
 namespace qzhost {
 
 struct PnfRecord {
-  char magic[4];             // "QPNF"
-  uint32_t version;          // 1
-  char originalName[260];    // the INF's own file name, e.g. "QZ907R.INF"
-  char sourceFolder[260];    // the folder it was copied from, with its drive
+  char magic[4];           // "QPNF"
+  uint32_t version;        // 1
+  char originalName[260];  // the INF's own file name, e.g. "QZ907R.INF"
+  char sourceFolder[260];  // the folder it was copied from, with its drive
 };
 static_assert(sizeof(PnfRecord) == 528);
 static_assert(offsetof(PnfRecord, originalName) == 8);
