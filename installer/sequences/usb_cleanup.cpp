@@ -33,25 +33,8 @@ constexpr UsbCleanupRow kModel17Row = {1, {{IDS_USB_ENUM_KEY, IDS_USB_HARDWARE_I
 constexpr char kServicesKey[] = "SYSTEM\\CurrentControlSet\\Services\\";
 constexpr char kDriverFolderSuffix[] = "System32\\DRIVERS\\";
 
-// Code page 932 lead bytes, whose trail byte is never a letter of its own.
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
-char Fold(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c; }
-
 // File names compare without regard to the case of their letters.
-bool SameName(const char* a, const char* b) {
-  size_t n = std::strlen(a);
-  if (n != std::strlen(b)) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (IsLeadByte((unsigned char)a[i]) && i + 1 < n) {
-      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
-      ++i;
-    } else if (Fold(a[i]) != Fold(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
+bool SameName(const char* a, const char* b) { return CString(a).CompareNoCase(b) == 0; }
 
 bool EndsWithName(const std::string& text, const std::string& suffix) {
   return text.size() >= suffix.size() && SameName(text.c_str() + text.size() - suffix.size(), suffix.c_str());

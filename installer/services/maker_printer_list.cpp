@@ -32,19 +32,6 @@ bool StartsWithIgnoringCase(const char* text, const char* prefix, int count) {
   return true;
 }
 
-// A backslash of its own, not the second byte of a double-byte character.
-bool HoldsBackslash(const char* text) {
-  for (; *text != 0; ++text) {
-    if (IsDBCSLeadByte((BYTE)*text)) {
-      if (text[1] == 0) return false;
-      ++text;
-      continue;
-    }
-    if (*text == '\\') return true;
-  }
-  return false;
-}
-
 struct PrinterCloser {
   void operator()(HANDLE printer) const { ClosePrinter(printer); }
 };
@@ -77,7 +64,7 @@ DWORD GetPrinterAttributes(const char* printerName) {
 
 int IsLocalPrinterName(const char* name) {
   if (name == nullptr || *name == 0) return 1;
-  return HoldsBackslash(name) ? 0 : 1;
+  return CString(name).Find('\\') >= 0 ? 0 : 1;
 }
 
 bool IsMakerPrinter(const PRINTER_INFO_2A& printer) {
