@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -76,6 +77,21 @@ std::string TrimSlashes(std::string dir) {
   return dir;
 }
 
+bool IsWritableDir(const char* dir) {
+  return dir != nullptr && *dir != 0 && IsDir(dir) && access(dir, W_OK | X_OK) == 0;
+}
+
+// The temporary roots this process made for itself, and the process: a child
+// forked from it leaves the parent's roots alone.
+std::vector<std::string> temporaryRoots;
+pid_t temporaryRootOwner = 0;
+
+void RemoveTemporaryRoots() {
+  if (getpid() != temporaryRootOwner || std::getenv("QZ_KEEP_ROOTS") != nullptr) return;
+  std::error_code ec;
+  for (const std::string& root : temporaryRoots) std::filesystem::remove_all(root, ec);
+}
+
 void EstablishDefaultRoot() {
   std::string& root = RootStorage();
   if (!root.empty()) return;
@@ -84,13 +100,19 @@ void EstablishDefaultRoot() {
     root = TrimSlashes(env);
     if (!MakeDirs(root)) std::fprintf(stderr, "qzhost: cannot create host root %s\n", root.c_str());
   } else {
-    char pattern[] = "/tmp/qzhost-XXXXXX";
-    const char* dir = mkdtemp(pattern);
+    std::string pattern = std::string(QzHostScratchDirectory()) + "/qzhost-XXXXXX";
+    const char* dir = mkdtemp(pattern.data());
     if (dir == nullptr) {
       std::fprintf(stderr, "qzhost: cannot create a temporary host root\n");
       std::abort();
     }
     root = dir;
+    if (temporaryRoots.empty() || temporaryRootOwner != getpid()) {
+      if (temporaryRoots.empty()) std::atexit(RemoveTemporaryRoots);
+      temporaryRoots.clear();
+      temporaryRootOwner = getpid();
+    }
+    temporaryRoots.push_back(root);
   }
   CreateSkeleton(root);
 }
@@ -248,6 +270,18 @@ QZHOST_API void QzHostSetRoot(const char* dir) {
     callbacks = RootCallbacks();
   }
   for (void (*callback)() : callbacks) callback();
+}
+
+QZHOST_API const char* QzHostScratchDirectory() {
+  static const std::string dir = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    if (tmp != nullptr && *tmp != 0) return TrimSlashes(tmp);
+    for (const char* memory : {(const char*)std::getenv("XDG_RUNTIME_DIR"), "/dev/shm"}) {
+      if (IsWritableDir(memory)) return TrimSlashes(memory);
+    }
+    return std::string("/tmp");
+  }();
+  return dir.c_str();
 }
 
 QZHOST_API const char* QzHostGetRoot() {

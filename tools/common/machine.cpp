@@ -148,9 +148,8 @@ RootScope::~RootScope() {
 bool RootScope::Enter(const std::string& root) {
   std::string dir = root;
   if (dir.empty()) {
-    std::error_code ec;
-    std::string pattern = (std::filesystem::temp_directory_path(ec) / (prefix_ + "-XXXXXX")).string();
-    if (ec || mkdtemp(pattern.data()) == nullptr) return false;
+    std::string pattern = std::string(QzHostScratchDirectory()) + "/" + prefix_ + "-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return false;
     dir = temporary_ = pattern;
   }
   QzHostSetRoot(dir.c_str());

@@ -68,8 +68,7 @@ bool RealizeDeviceFont(const GdiFrontEnd& frontEnd, const LOGFONTW& lf, Realized
   const bool bold = lf.lfWeight >= 600;
   const DeviceFace* best = nullptr;
   int bestScore = 0;
-  std::vector<DeviceFace> faces = EnumerateDeviceFaces(frontEnd);
-  for (const DeviceFace& face : faces) {
+  for (const DeviceFace& face : frontEnd.DeviceFaces()) {
     if (face.family != wanted) continue;
     const int weight = face.ifi->usWinWeight >= 600 ? 1 : 0;
     const int italic = (face.ifi->fsSelection & FM_SEL_ITALIC) ? 1 : 0;

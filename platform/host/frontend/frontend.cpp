@@ -2,6 +2,8 @@
 // driver's DDI entries in the order GDI calls them.
 #include "platform/host_frontend.h"
 
+#include "platform/host_fonts.h"
+
 #include "platform/host_gdi.h"
 #include "platform/kernel.h"
 #include "platform/module.h"
@@ -146,6 +148,8 @@ struct GdiFrontEnd::State {
   HSURF patterns[HS_DDI_MAX] = {};
   GDIINFO gdiInfo = {};
   DEVINFO devInfo = {};
+  std::vector<DeviceFace> faces;
+  bool facesKnown = false;
   bool inDoc = false;
   bool inPage = false;
   DWORD jobId = 0;
@@ -572,6 +576,8 @@ bool GdiFrontEnd::DisableDevice() {
     s.hsurf = nullptr;
     s.hooks = 0;
   }
+  s.faces.clear();
+  s.facesKnown = false;
   if (s.dhpdev != nullptr) {
     auto disablePdev = FunctionCast<PFN_DisablePDEV>(s.Find(INDEX_DrvDisablePDEV));
     if (disablePdev != nullptr) disablePdev(s.dhpdev);
@@ -601,6 +607,15 @@ void GdiFrontEnd::UnloadDriver() {
 
 const GDIINFO& GdiFrontEnd::GdiInfo() const { return state_->gdiInfo; }
 const DEVINFO& GdiFrontEnd::DevInfo() const { return state_->devInfo; }
+
+const std::vector<DeviceFace>& GdiFrontEnd::DeviceFaces() const {
+  State& s = *state_;
+  if (!s.facesKnown && s.dhpdev != nullptr) {
+    s.faces = EnumerateDeviceFaces(*this);
+    s.facesKnown = true;
+  }
+  return s.faces;
+}
 DHPDEV GdiFrontEnd::Pdev() const { return state_->dhpdev; }
 SURFOBJ* GdiFrontEnd::Surface() const { return state_->pso; }
 FLONG GdiFrontEnd::SurfaceHooks() const { return state_->hooks; }

@@ -160,8 +160,7 @@ bool PlayTextOut(const GdiFrontEnd& frontEnd, const TextRequest& request, std::s
   for (size_t i = 0; i < request.face.size() && i + 1 < LF_FACESIZE; ++i) lf.lfFaceName[i] = request.face[i];
 
   bool printerFace = false;
-  for (const DeviceFace& face : EnumerateDeviceFaces(frontEnd))
-    printerFace = printerFace || face.family == request.face;
+  for (const DeviceFace& face : frontEnd.DeviceFaces()) printerFace = printerFace || face.family == request.face;
 
   Realised font;
   RealizedFont device;

@@ -14,9 +14,11 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -98,20 +100,75 @@ std::u16string WindowsPathOf(const std::string& hostPath) {
 }
 
 // The whole file in one read; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::vector<char>* content) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (ok) content->resize((size_t)st.st_size);
-  for (size_t done = 0; ok && done < content->size();) {
-    ssize_t n = ::read(fd, content->data() + done, content->size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += (size_t)n;
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  ::close(fd);
-  return ok;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  bool valid() const { return fd_ >= 0; }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Reads exactly `size` bytes at `offset`; false on an error or a short file.
+bool ReadAt(int fd, char* buffer, size_t size, off_t offset) {
+  for (size_t done = 0; done < size;) {
+    ssize_t n = ::pread(fd, buffer + done, size - done, offset + (off_t)done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += (size_t)n;
+  }
+  return true;
+}
+
+// Whether two open files hold the same `size` bytes.
+bool SameBytes(int a, int b, size_t size) {
+  constexpr size_t kChunk = 64 * 1024;
+  std::unique_ptr<char[]> x(new char[kChunk]), y(new char[kChunk]);
+  for (size_t done = 0; done < size;) {
+    size_t n = std::min(kChunk, size - done);
+    if (!ReadAt(a, x.get(), n, (off_t)done) || !ReadAt(b, y.get(), n, (off_t)done) ||
+        std::memcmp(x.get(), y.get(), n) != 0) {
+      return false;
+    }
+    done += n;
+  }
+  return true;
+}
+
+// Copies the first `size` bytes of one open file to another inside the
+// kernel, or through a buffer where the kernel cannot.
+bool CopyBytes(int from, int to, size_t size) {
+  off_t offset = 0;
+  while ((size_t)offset < size) {
+    ssize_t n = sendfile(to, from, &offset, size - (size_t)offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n > 0) continue;
+    if (n == 0 || offset != 0 || (errno != EINVAL && errno != ENOSYS)) return false;
+    constexpr size_t kChunk = 64 * 1024;
+    std::unique_ptr<char[]> buffer(new char[kChunk]);
+    while ((size_t)offset < size) {
+      size_t want = std::min(kChunk, size - (size_t)offset);
+      if (!ReadAt(from, buffer.get(), want, offset)) return false;
+      for (size_t done = 0; done < want;) {
+        ssize_t w = ::write(to, buffer.get() + done, want - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        done += (size_t)w;
+      }
+      offset += (off_t)want;
+    }
+  }
+  return true;
 }
 
 bool IsFile(const std::string& path) {
@@ -527,16 +584,23 @@ QZHOST_API BOOL QzHostInstallModule(const char* builtSoPath, LPCWSTR windowsPath
   std::error_code ec;
   fs::path to(target);
   fs::create_directories(to.parent_path(), ec);
-  std::vector<char> content;
-  if (!ReadWholeFile(builtSoPath, &content)) {
+  FileDescriptor source(::open(builtSoPath, O_RDONLY | O_CLOEXEC));
+  struct stat from;
+  if (!source.valid() || fstat(source.get(), &from) != 0 || !S_ISREG(from.st_mode)) {
     SetLastError(fs::exists(builtSoPath, ec) ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
     return FALSE;
   }
   // A module of the same content stays, so a process that has it loaded
   // keeps its file; any other (an older build, a damaged copy) is replaced.
-  {
-    std::vector<char> installed;
-    if (fs::file_size(to, ec) == content.size() && !ec && ReadWholeFile(target, &installed) && installed == content) {
+  // The copy carries the build's modification time, so a copy of the same
+  // size and time is taken as the same without reading either.
+  struct stat installed;
+  if (stat(target.c_str(), &installed) == 0 && S_ISREG(installed.st_mode) && installed.st_size == from.st_size) {
+    if (SameTime(installed.st_mtim, from.st_mtim)) return TRUE;
+    FileDescriptor old(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+    if (old.valid() && SameBytes(source.get(), old.get(), (size_t)from.st_size)) {
+      const struct timespec times[2] = {installed.st_atim, from.st_mtim};
+      utimensat(AT_FDCWD, target.c_str(), times, 0);
       return TRUE;
     }
   }
@@ -545,12 +609,10 @@ QZHOST_API BOOL QzHostInstallModule(const char* builtSoPath, LPCWSTR windowsPath
   // reader sees the old module or the new one, never half of one.
   std::string temp = target + ".XXXXXX";
   int fd = mkstemp(temp.data());
-  bool ok = fd >= 0 && fchmod(fd, 0755) == 0;
-  for (size_t done = 0; ok && done < content.size();) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += (size_t)n;
+  bool ok = fd >= 0 && fchmod(fd, 0755) == 0 && CopyBytes(source.get(), fd, (size_t)from.st_size);
+  if (ok) {
+    const struct timespec times[2] = {from.st_atim, from.st_mtim};
+    ok = futimens(fd, times) == 0;
   }
   if (fd >= 0 && ::close(fd) != 0) ok = false;
   if (ok && std::rename(temp.c_str(), target.c_str()) != 0) ok = false;

@@ -13,9 +13,15 @@ extern "C" {
 // Switches all simulated machine state (registry, drive tree, spooler, spool
 // files) to the host root DIR, creating it when missing. Services drop what
 // they held for the previous root. Without a call the root is $QZHOST_ROOT,
-// or a fresh temporary directory when that is unset.
+// or a fresh temporary directory when that is unset (in the scratch
+// directory below, removed when the process that made it exits).
 QZHOST_API void QzHostSetRoot(const char* dir);
 QZHOST_API const char* QzHostGetRoot();
+
+// Where throwaway roots go: $TMPDIR when it is set, else a folder kept in
+// memory ($XDG_RUNTIME_DIR, then /dev/shm) when there is one to write to,
+// else /tmp. No trailing slash.
+QZHOST_API const char* QzHostScratchDirectory();
 
 // Maps a Windows path (C:\X\y, also with '/' separators) onto the drive tree
 // of the host root (<root>/c/X/y). Existing components are matched without

@@ -27,8 +27,11 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace qzhost {
+
+struct DeviceFace;  // platform/host_fonts.h
 
 // A source image: rows as a BMP file holds them.
 struct FrontEndBitmap {
@@ -107,6 +110,9 @@ class QZHOST_API GdiFrontEnd {
   const GDIINFO& GdiInfo() const;
   const DEVINFO& DevInfo() const;
   DHPDEV Pdev() const;
+  // The enabled device's faces (DrvQueryFont 1 .. DEVINFO cFonts), asked of
+  // the driver once per device, as GDI keeps them for the PDEV's life.
+  const std::vector<DeviceFace>& DeviceFaces() const;
   SURFOBJ* Surface() const;
   FLONG SurfaceHooks() const;  // what EngAssociateSurface recorded
   HANDLE Printer() const;
