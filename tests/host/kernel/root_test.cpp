@@ -4,7 +4,11 @@
 #include "platform/kernel.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -71,6 +75,43 @@ TEST_F(RootTest, NotImplementedFailsLoudly) {
         QzHostNotImplemented("SomeFunction");
       },
       "SomeFunction");
+}
+
+// A process without a root gets a temporary one in the scratch directory,
+// removed when that process exits; a child forked from it leaves it alone.
+TEST(TemporaryRootTest, GoesWithTheProcessThatMadeIt) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeFds[0]);
+    unsetenv("QZHOST_ROOT");
+    unsetenv("QZ_KEEP_ROOTS");
+    QzHostSetRoot(nullptr);
+    std::string made = QzHostGetRoot();
+    if (write(pipeFds[1], made.c_str(), made.size()) != (ssize_t)made.size()) _exit(10);
+    close(pipeFds[1]);
+    pid_t grandchild = fork();
+    if (grandchild == 0) std::exit(0);  // runs the exit handlers of a copy
+    int status = 0;
+    if (grandchild < 0 || waitpid(grandchild, &status, 0) != grandchild) _exit(11);
+    struct stat st;
+    if (stat(made.c_str(), &st) != 0) _exit(12);  // the copy removed it
+    std::exit(0);
+  }
+  close(pipeFds[1]);
+  char buffer[4096];
+  std::string made;
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) made.append(buffer, (size_t)n);
+  close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string scratch = std::string(QzHostScratchDirectory()) + "/qzhost-";
+  EXPECT_EQ(made.compare(0, scratch.size(), scratch), 0) << made;
+  EXPECT_FALSE(std::filesystem::exists(made)) << made;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "module_fixture.h"
 #include "platform/wide.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -159,6 +160,46 @@ TEST_F(ModuleTest, InstallReplacesOnlyAModuleThatDiffers) {
     ++files;
   }
   EXPECT_EQ(files, 1u);
+}
+
+// A copy of the build's size and modification time is taken as the build's;
+// otherwise the bytes decide: a copy of other bytes is replaced, one of the
+// same bytes stays and takes the build's time.
+TEST_F(ModuleTest, InstallTellsACopyBySizeAndTimeThenByItsBytes) {
+  const std::string path = root() + "/c/Windows/System32/spool/drivers/x64/3/QZTEST.DLL";
+  std::ifstream in(QZ_TESTMOD_PATH, std::ios::binary);
+  const std::string built((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(built.empty());
+  struct stat source;
+  ASSERT_EQ(stat(QZ_TESTMOD_PATH, &source), 0);
+  struct Case {
+    const char* what;
+    bool flipByte;  // one byte changed in place, the size kept
+    bool sameInode;
+  } cases[] = {
+      {"the same bytes at another time", false, true},
+      {"one byte changed at the same size", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string copy = built;
+    if (c.flipByte) copy[copy.size() / 2] ^= 0x5A;
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+      out.write(copy.data(), (std::streamsize)copy.size());
+    }
+    const struct timespec later[2] = {{source.st_mtim.tv_sec + 100, 0}, {source.st_mtim.tv_sec + 100, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+    struct stat before, after;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    ASSERT_TRUE(QzHostInstallModule(QZ_TESTMOD_PATH, kDriverDirModule));
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino == after.st_ino, c.sameInode);
+    EXPECT_EQ(after.st_mtim.tv_sec, source.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, source.st_mtim.tv_nsec);
+    std::ifstream back(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>()), built);
+  }
 }
 
 void* ResolveBuiltin(const char* name) {
