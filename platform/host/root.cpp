@@ -186,13 +186,30 @@ DWORD MapWindowsPath(const WCHAR* path, std::string* hostPath) {
   std::string out = RootDir();
   out += '/';
   out += (char)drive;
+  std::vector<std::string> names;
+  names.reserve(parts.size());
+  for (const std::u16string& part : parts) names.push_back(Utf16ToUtf8(part));
+  // Most paths name what exists as spelled, or a new entry of a folder that
+  // does: the whole path and then its folder are tried before the walk that
+  // matches each part without regard to case.
+  size_t exact = 0;
+  struct stat st;
+  for (size_t n : {names.size(), names.size() - 1}) {
+    if (n > names.size() || n == 0) continue;
+    std::string prefix = out;
+    for (size_t k = 0; k < n; ++k) prefix += "/" + names[k];
+    if (lstat(prefix.c_str(), &st) == 0) {
+      exact = n;
+      out = prefix;
+      break;
+    }
+  }
   bool parentExists = true;
-  for (const std::u16string& part : parts) {
-    std::string name = Utf16ToUtf8(part);
+  for (size_t k = exact; k < names.size(); ++k) {
+    std::string name = names[k];
     if (parentExists) {
-      struct stat st;
-      std::string exact = out + "/" + name;
-      if (lstat(exact.c_str(), &st) != 0) {
+      std::string spelled = out + "/" + name;
+      if (lstat(spelled.c_str(), &st) != 0) {
         std::string found;
         if (FindEntryNoCase(out, name, &found)) {
           name = found;
