@@ -52,37 +52,6 @@ inline uint8_t ByteMask(LONG b, LONG x0, LONG x1) {
   return (uint8_t)((0xFF >> lo) & (0xFF << (8 - hi)));
 }
 
-// Combines [x0, x1) of a 1-bit destination row with the source bits (aligned
-// with the destination: bit x of src is the source of pixel x) where keep is
-// set. src and keep may be NULL: no source, every pixel kept.
-void CombineRow(uint8_t* dst, const uint8_t* src, const uint8_t* keep, LONG x0, LONG x1, ULONG rop3, uint8_t pattern) {
-  const uint64_t p64 = pattern ? ~0ull : 0;
-  LONG b0 = x0 >> 3, b1 = (x1 - 1) >> 3;
-  auto one = [&](LONG b) {
-    uint8_t m = ByteMask(b, x0, x1);
-    if (keep != nullptr) m &= keep[b];
-    if (m == 0) return;
-    uint8_t d = dst[b];
-    uint8_t r = Rop8(rop3, pattern, src != nullptr ? src[b] : 0, d);
-    dst[b] = (uint8_t)((d & ~m) | (r & m));
-  };
-  one(b0);
-  if (b1 == b0) return;
-  LONG b = b0 + 1;
-  // Whole bytes inside the span, eight at a time.
-  for (; b + 8 <= b1; b += 8) {
-    uint64_t d, s = 0, k = ~0ull;
-    std::memcpy(&d, dst + b, 8);
-    if (src != nullptr) std::memcpy(&s, src + b, 8);
-    if (keep != nullptr) std::memcpy(&k, keep + b, 8);
-    uint64_t r = Rop64(rop3, p64, s, d);
-    r = (d & ~k) | (r & k);
-    std::memcpy(dst + b, &r, 8);
-  }
-  for (; b < b1; ++b) one(b);
-  one(b1);
-}
-
 // The bytes [b0, b1] of a 1-bit row whose bit x is source bit x + shift of
 // srcRow (srcBytes long; bits outside it are 0).
 void ShiftRow(const uint8_t* srcRow, LONG srcBytes, int64_t shift, LONG b0, LONG b1, uint8_t* out) {
@@ -118,6 +87,74 @@ void ShiftRow(const uint8_t* srcRow, LONG srcBytes, int64_t shift, LONG b0, LONG
   }
   for (; b <= b1; ++b) out[b] = (uint8_t)((at(b + byteShift) << bit) | (at(b + byteShift + 1) >> (8 - bit)));
 }
+
+inline uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// The low bits of a brush's pattern pixels, and where its hatch lines are, as
+// 1-bit rows aligned with the destination over bytes [b0, b1]: a row of the
+// pattern is laid out once and kept.
+class PatternBits {
+ public:
+  PatternBits(const BrushColour* brush, LONG b0, LONG b1, LONG rowBytes)
+      : brush_(brush), b0_(b0), b1_(b1), rowBytes_(rowBytes) {
+    if (brush_ == nullptr || brush_->solid) return;
+    const EnginePattern& p = brush_->pattern;
+    hatch_ = !p.foreground.empty();
+    // Very tall patterns of wide rows are laid out again for every row.
+    keepRows_ = (size_t)p.cy * (size_t)rowBytes_ <= (4u << 20);
+    size_t rows = keepRows_ ? (size_t)p.cy : 1;
+    pattern_.assign(rows * (size_t)rowBytes_, 0);
+    if (hatch_) fore_.assign(rows * (size_t)rowBytes_, 0);
+    made_.assign(rows, false);
+  }
+  bool Solid() const { return brush_ == nullptr || brush_->solid; }
+  bool Hatch() const { return hatch_; }
+  // The rows of destination row y; NULL for a solid brush (or, for fore, a
+  // brush without hatch lines).
+  void Row(LONG y, const uint8_t** pattern, const uint8_t** fore) {
+    *pattern = *fore = nullptr;
+    if (Solid()) return;
+    const EnginePattern& p = brush_->pattern;
+    LONG py = (LONG)Mod((int64_t)y - brush_->origin.y, p.cy);
+    size_t slot = keepRows_ ? (size_t)py : 0;
+    uint8_t* pat = pattern_.data() + slot * (size_t)rowBytes_;
+    uint8_t* fg = hatch_ ? fore_.data() + slot * (size_t)rowBytes_ : nullptr;
+    if (!keepRows_ || !made_[slot]) {
+      const ULONG* pixels = p.pixels.data() + (size_t)py * (size_t)p.cx;
+      const uint8_t* lines = hatch_ ? p.foreground.data() + (size_t)py * (size_t)p.cx : nullptr;
+      LONG px = (LONG)Mod((int64_t)b0_ * 8 - brush_->origin.x, p.cx);
+      for (LONG b = b0_; b <= b1_; ++b) {
+        uint8_t pb = 0, fb = 0;
+        for (int k = 0; k < 8; ++k) {
+          pb = (uint8_t)((pb << 1) | (pixels[px] & 1));
+          if (hatch_) fb = (uint8_t)((fb << 1) | (lines[px] != 0 ? 1 : 0));
+          if (++px == p.cx) px = 0;
+        }
+        pat[b] = pb;
+        if (hatch_) fg[b] = fb;
+      }
+      made_[slot] = true;
+    }
+    *pattern = pat;
+    *fore = fg;
+  }
+
+ private:
+  static int64_t Mod(int64_t v, int64_t n) {
+    int64_t r = v % n;
+    return r < 0 ? r + n : r;
+  }
+  const BrushColour* brush_;
+  LONG b0_, b1_, rowBytes_;
+  bool hatch_ = false;
+  bool keepRows_ = true;
+  std::vector<uint8_t> pattern_, fore_;
+  std::vector<bool> made_;
+};
 
 inline const uint8_t* RowOf(const SURFOBJ* so, LONG y) {
   return (const uint8_t*)so->pvScan0 + (ptrdiff_t)y * so->lDelta;
@@ -228,6 +265,33 @@ bool ColumnShift(const RowTransfer& t, LONG from, LONG to, int64_t* shift) {
   return true;
 }
 
+// The luminance of every column's halftone sample for one source row span:
+// the average colour of the span, adjusted. Columns that repeat the span
+// before them (an enlargement) take its value.
+void HalftoneSamples(const RowTransfer& t, const ColourAdjuster& adjust, LONG first, LONG last, LONG r0, LONG r1,
+                     uint8_t* lum) {
+  for (LONG i = first; i < last; ++i) {
+    LONG c0 = t.cols[i], c1 = t.colsEnd[i];
+    if (c0 < 0) continue;
+    if (i > first && t.cols[i - 1] == c0 && t.colsEnd[i - 1] == c1) {
+      lum[i] = lum[i - 1];
+      continue;
+    }
+    uint64_t r = 0, g = 0, b = 0, n = 0;
+    for (LONG sy = r0; sy < r1; ++sy) {
+      for (LONG sx = c0; sx < c1; ++sx) {
+        ULONG rgb = PixelToRgb(t.xlate->src, ReadPixel(t.src, sx, sy));
+        r += rgb & 0xFF;
+        g += (rgb >> 8) & 0xFF;
+        b += (rgb >> 16) & 0xFF;
+        ++n;
+      }
+    }
+    ULONG rgb = (ULONG)((r + n / 2) / n) | ((ULONG)((g + n / 2) / n) << 8) | ((ULONG)((b + n / 2) / n) << 16);
+    lum[i] = (uint8_t)Luminance(adjust.Apply(rgb));
+  }
+}
+
 bool OneBitDestination(const RowTransfer& t) {
   const LONG width = t.area.right - t.area.left;
   const bool withSource = t.src != nullptr;
@@ -238,9 +302,11 @@ bool OneBitDestination(const RowTransfer& t) {
     while (last > first && t.cols[last - 1] < 0) --last;
     if (first == last) return true;
   }
+  MonoDither dither;
+  if (t.halftone && (!withSource || t.transparent || !MakeMonoDither(t.xlate->dst, t.htOrigin, &dither))) return false;
   int64_t shift = 0;
-  const bool shifted =
-      withSource && t.src->iBitmapFormat == BMF_1BPP && !t.transparent && ColumnShift(t, first, last, &shift);
+  const bool shifted = withSource && !t.halftone && t.src->iBitmapFormat == BMF_1BPP && !t.transparent &&
+                       ColumnShift(t, first, last, &shift);
   MapRowFn mapRow = withSource ? MapRowFor(t.src->iBitmapFormat) : nullptr;
   if (withSource && !shifted && mapRow == nullptr) return false;
 
@@ -248,6 +314,8 @@ bool OneBitDestination(const RowTransfer& t) {
   const LONG dstBytes = RowBytes(t.dst);
   std::vector<uint8_t> bits(withSource ? (size_t)dstBytes : 0);
   std::vector<uint8_t> keep(t.transparent ? (size_t)dstBytes : 0);
+  std::vector<uint8_t> lum(t.halftone ? (size_t)width : 0);
+  const ColourAdjuster adjust(t.halftone ? t.ca : nullptr);
   // A source of the two colours 0 and 1 may be translated: to itself, to the
   // other one, or both to one.
   uint8_t map0 = 0, map1 = 0xFF;
@@ -255,19 +323,33 @@ bool OneBitDestination(const RowTransfer& t) {
     map0 = (t.xlate->Map(0) & 1) ? 0xFF : 0;
     map1 = (t.xlate->Map(1) & 1) ? 0xFF : 0;
   }
-  const uint8_t pattern = (t.brushColor & 1) ? 0xFF : 0;
+  PatternBits brush(t.brush, t.area.left >> 3, (t.area.right - 1) >> 3, dstBytes);
+  BitRowOps ops;
+  ops.rop3 = ops.ropBack = t.rop3;
+  ops.src = withSource ? bits.data() : nullptr;
+  ops.keep = t.transparent ? keep.data() : nullptr;
+  ops.patternFill = (t.brushColor & 1) ? 0xFF : 0;
   BitCache cache(t.xlate);
   // Columns without a source pixel between the first and the last one.
   bool gaps = false;
   for (LONG i = first; withSource && i < last && !gaps; ++i) gaps = t.cols[i] < 0;
   const LONG x0 = t.area.left + first, x1 = t.area.left + last;
-  LONG lastSourceRow = -1;
+  LONG lastSourceRow = -1, lastSpanEnd = -1;
   for (LONG y = t.area.top; y < t.area.bottom; ++y) {
     LONG sy = withSource ? t.rows[y - t.area.top] : 0;
     if (sy < 0) continue;
     uint8_t* dstRow = (uint8_t*)RowOf(t.dst, y);
-    // A row repeated by a stretch is mapped once.
-    if (withSource && sy != lastSourceRow) {
+    if (t.halftone) {
+      // The samples are made once per source span; the dither differs by row.
+      LONG end = t.rowsEnd[y - t.area.top];
+      if (sy != lastSourceRow || end != lastSpanEnd) {
+        HalftoneSamples(t, adjust, first, last, sy, end, lum.data());
+        lastSourceRow = sy;
+        lastSpanEnd = end;
+      }
+      dither.Row(lum.data() + first, x0, x1, y, bits.data());
+    } else if (withSource && sy != lastSourceRow) {
+      // A row repeated by a stretch is mapped once.
       const uint8_t* srcRow = RowOf(t.src, sy);
       if (shifted) {
         ShiftRow(srcRow, RowBytes(t.src), shift, x0 >> 3, (x1 - 1) >> 3, bits.data());
@@ -279,6 +361,8 @@ bool OneBitDestination(const RowTransfer& t) {
       }
       lastSourceRow = sy;
     }
+    const uint8_t* unusedFore;
+    brush.Row(y, &ops.pattern, &unusedFore);
     for (const RECTL& r : *t.rects) {
       if (y < r.top || y >= r.bottom) continue;
       LONG a = std::max(r.left, x0), b = std::min(r.right, x1);
@@ -289,13 +373,12 @@ bool OneBitDestination(const RowTransfer& t) {
           while (x < b && t.cols[x - t.area.left] < 0) ++x;
           LONG e = x;
           while (e < b && t.cols[e - t.area.left] >= 0) ++e;
-          if (x < e) CombineRow(dstRow, bits.data(), t.transparent ? keep.data() : nullptr, x, e, t.rop3, pattern);
+          if (x < e) CombineBits(dstRow, x, e, ops);
           x = e;
         }
         continue;
       }
-      CombineRow(dstRow, withSource ? bits.data() : nullptr, t.transparent ? keep.data() : nullptr, a, b, t.rop3,
-                 pattern);
+      CombineBits(dstRow, a, b, ops);
     }
   }
   return true;
@@ -326,12 +409,73 @@ bool RowCopy(const RowTransfer& t) {
 
 }  // namespace
 
+void CombineBits(uint8_t* dst, LONG x0, LONG x1, const BitRowOps& o) {
+  if (x0 >= x1) return;
+  auto combine = [&](uint64_t p, uint64_t s, uint64_t d, uint64_t f) {
+    uint64_t r = Rop64(o.rop3, p, s, d);
+    if (o.fore != nullptr && o.ropBack != o.rop3) r = (r & f) | (Rop64(o.ropBack, p, s, d) & ~f);
+    return r;
+  };
+  const uint64_t fill = o.patternFill ? ~0ull : 0;
+  LONG b0 = x0 >> 3, b1 = (x1 - 1) >> 3;
+  auto one = [&](LONG b) {
+    uint8_t m = ByteMask(b, x0, x1);
+    if (o.keep != nullptr) m &= o.keep[b];
+    if (m == 0) return;
+    uint8_t d = dst[b];
+    uint8_t r = (uint8_t)combine(o.pattern != nullptr ? o.pattern[b] : o.patternFill, o.src != nullptr ? o.src[b] : 0,
+                                 d, o.fore != nullptr ? o.fore[b] : 0xFF);
+    dst[b] = (uint8_t)((d & ~m) | (r & m));
+  };
+  one(b0);
+  if (b1 == b0) return;
+  LONG b = b0 + 1;
+  // Whole bytes inside the span, eight at a time.
+  for (; b + 8 <= b1; b += 8) {
+    uint64_t d = Load64(dst + b);
+    uint64_t s = o.src != nullptr ? Load64(o.src + b) : 0;
+    uint64_t k = o.keep != nullptr ? Load64(o.keep + b) : ~0ull;
+    uint64_t p = o.pattern != nullptr ? Load64(o.pattern + b) : fill;
+    uint64_t f = o.fore != nullptr ? Load64(o.fore + b) : ~0ull;
+    uint64_t r = combine(p, s, d, f);
+    r = (d & ~k) | (r & k);
+    std::memcpy(dst + b, &r, 8);
+  }
+  for (; b < b1; ++b) one(b);
+  one(b1);
+}
+
+bool PaintSpans(SURFOBJ* dst, const std::vector<RECTL>& rects, const Coverage& cov, const BrushColour& brush,
+                ULONG ropFore, ULONG ropBack) {
+  if (ReferenceBlitsOnly() || dst->iBitmapFormat != BMF_1BPP) return false;
+  if (cov.Empty()) return true;
+  const RECTL& area = cov.Area();
+  PatternBits bits(&brush, area.left >> 3, (area.right - 1) >> 3, RowBytes(dst));
+  BitRowOps ops;
+  ops.rop3 = ropFore;
+  ops.ropBack = ropBack;
+  ops.patternFill = (brush.color & 1) ? 0xFF : 0;
+  // Clip rectangles in their order, as the per-pixel path paints them, so a
+  // pixel two of them share is painted twice the same way.
+  for (const RECTL& r : rects) {
+    for (LONG y = r.top; y < r.bottom; ++y) {
+      const std::vector<Coverage::Span>& spans = cov.Row(y);
+      if (spans.empty()) continue;
+      bits.Row(y, &ops.pattern, &ops.fore);
+      uint8_t* row = (uint8_t*)RowOf(dst, y);
+      for (const Coverage::Span& s : spans) CombineBits(row, std::max(s.x0, r.left), std::min(s.x1, r.right), ops);
+    }
+  }
+  return true;
+}
+
 bool ReferenceBlitsOnly() { return referenceOnly.load(std::memory_order_relaxed); }
 
 bool RowBlt(const RowTransfer& t) {
   if (ReferenceBlitsOnly()) return false;
   if (t.area.left >= t.area.right || t.area.top >= t.area.bottom) return true;
   if (t.dst->iBitmapFormat == BMF_1BPP) return OneBitDestination(t);
+  if (t.halftone || t.brush != nullptr) return false;
   const ULONG bpp = BitsPerPixel(t.dst->iBitmapFormat);
   if (t.src != nullptr && t.rop3 == 0xCC && !t.transparent && t.xlate->identity &&
       t.src->iBitmapFormat == t.dst->iBitmapFormat && bpp >= 8) {
