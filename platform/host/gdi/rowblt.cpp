@@ -234,6 +234,105 @@ void MapRow(const RowTransfer& t, BitCache& cache, const uint8_t* srcRow, uint8_
 
 using MapRowFn = void (*)(const RowTransfer&, BitCache&, const uint8_t*, uint8_t*, uint8_t*);
 
+// MapRow for columns [x0, x1) that take source pixels x + shift one after
+// the other, without transparency: the source is read in order and a run of
+// one value is translated once.
+template <ULONG Format>
+void MapRun(BitCache& cache, const uint8_t* srcRow, int64_t shift, LONG x0, LONG x1, uint8_t* bits) {
+  LONG sx = (LONG)(x0 + shift);
+  ULONG lastRaw = Read<Format>(srcRow, sx);
+  unsigned lastBit = cache.Bit(lastRaw);
+  LONG x = x0;
+  while (x < x1) {
+    LONG b = x >> 3;
+    LONG end = std::min<LONG>(x1, (b + 1) * 8);
+    unsigned acc = 0;
+    uint8_t have = ByteMask(b, x, end);
+    for (; x < end; ++x, ++sx) {
+      ULONG raw = Read<Format>(srcRow, sx);
+      if (raw != lastRaw) {
+        lastRaw = raw;
+        lastBit = cache.Bit(raw);
+      }
+      acc |= lastBit << (7 - (x & 7));
+    }
+    bits[b] = (uint8_t)((bits[b] & ~have) | acc);
+  }
+}
+
+using MapRunFn = void (*)(BitCache&, const uint8_t*, int64_t, LONG, LONG, uint8_t*);
+
+// The two-colour translation of a direct-colour source (blue in the first
+// byte of a pixel), as RgbToPixel makes it: the nearest colour in brightness,
+// a table over the 256 luminances.
+struct LumaBits {
+  uint8_t bit[256];
+  static bool Make(const Translator& xlate, ULONG srcFormat, LumaBits* out) {
+    if (xlate.identity || !xlate.table.empty() || xlate.src.mode != PAL_BGR || xlate.dst.mode != PAL_INDEXED ||
+        xlate.dst.colors.size() != 2 || (srcFormat != BMF_24BPP && srcFormat != BMF_32BPP)) {
+      return false;
+    }
+    for (ULONG l = 0; l < 256; ++l) out->bit[l] = (uint8_t)(xlate.Map(RgbToPixel(xlate.src, l * 0x010101)) & 1);
+    return true;
+  }
+};
+
+// Luminance() by the weighted sum of its channels, without the division.
+struct LuminanceByWeight {
+  uint8_t of[255 * 100 + 1];
+  LuminanceByWeight() {
+    for (unsigned w = 0; w <= 255 * 100; ++w) of[w] = (uint8_t)((w + 50) / 100);
+  }
+};
+
+// MapRun for a direct-colour source of bytes per pixel through LumaBits.
+template <int Bytes>
+void MapLuma(const LumaBits& luma, const uint8_t* srcRow, int64_t shift, LONG x0, LONG x1, uint8_t* bits) {
+  static const LuminanceByWeight weights;
+  // The bit of the pixel at p: Luminance() of red p[2], green p[1], blue p[0].
+  auto bit = [&](const uint8_t* p) -> unsigned {
+    return luma.bit[weights.of[(unsigned)p[2] * 30 + (unsigned)p[1] * 59 + (unsigned)p[0] * 11]];
+  };
+  const uint8_t* p = srcRow + (x0 + shift) * Bytes;
+  LONG x = x0;
+  while (x < x1) {
+    LONG b = x >> 3;
+    LONG end = std::min<LONG>(x1, (b + 1) * 8);
+    if (end - x == 8) {
+      // A whole byte of eight pixels.
+      unsigned acc = 0;
+      for (int k = 0; k < 8; ++k) acc |= bit(p + k * Bytes) << (7 - k);
+      bits[b] = (uint8_t)acc;
+      x += 8;
+      p += 8 * Bytes;
+      continue;
+    }
+    unsigned acc = 0;
+    uint8_t have = ByteMask(b, x, end);
+    for (; x < end; ++x, p += Bytes) acc |= bit(p) << (7 - (x & 7));
+    bits[b] = (uint8_t)((bits[b] & ~have) | acc);
+  }
+}
+
+MapRunFn MapRunFor(ULONG format) {
+  switch (format) {
+    case BMF_1BPP:
+      return MapRun<BMF_1BPP>;
+    case BMF_4BPP:
+      return MapRun<BMF_4BPP>;
+    case BMF_8BPP:
+      return MapRun<BMF_8BPP>;
+    case BMF_16BPP:
+      return MapRun<BMF_16BPP>;
+    case BMF_24BPP:
+      return MapRun<BMF_24BPP>;
+    case BMF_32BPP:
+      return MapRun<BMF_32BPP>;
+    default:
+      return nullptr;
+  }
+}
+
 MapRowFn MapRowFor(ULONG format) {
   switch (format) {
     case BMF_1BPP:
@@ -309,6 +408,12 @@ bool OneBitDestination(const RowTransfer& t) {
                        ColumnShift(t, first, last, &shift);
   MapRowFn mapRow = withSource ? MapRowFor(t.src->iBitmapFormat) : nullptr;
   if (withSource && !shifted && mapRow == nullptr) return false;
+  int64_t runShift = 0;
+  MapRunFn mapRun = withSource && !shifted && !t.halftone && !t.transparent && ColumnShift(t, first, last, &runShift)
+                        ? MapRunFor(t.src->iBitmapFormat)
+                        : nullptr;
+  LumaBits luma;
+  const bool useLuma = mapRun != nullptr && LumaBits::Make(*t.xlate, t.src->iBitmapFormat, &luma);
 
   // Rows of bits aligned with the destination row, over the area's bytes.
   const LONG dstBytes = RowBytes(t.dst);
@@ -356,6 +461,14 @@ bool OneBitDestination(const RowTransfer& t) {
         if (map0 != 0 || map1 != 0xFF) {
           for (LONG b = x0 >> 3; b <= (x1 - 1) >> 3; ++b) bits[b] = (uint8_t)((bits[b] & map1) | (~bits[b] & map0));
         }
+      } else if (useLuma) {
+        if (t.src->iBitmapFormat == BMF_24BPP) {
+          MapLuma<3>(luma, srcRow, runShift, x0, x1, bits.data());
+        } else {
+          MapLuma<4>(luma, srcRow, runShift, x0, x1, bits.data());
+        }
+      } else if (mapRun != nullptr) {
+        mapRun(cache, srcRow, runShift, x0, x1, bits.data());
       } else {
         mapRow(t, cache, srcRow, bits.data(), t.transparent ? keep.data() : nullptr);
       }
