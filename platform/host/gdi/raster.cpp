@@ -121,22 +121,38 @@ void MonoDither::Row(const uint8_t* lum, LONG x0, LONG x1, LONG y, uint8_t* bits
   if (x0 >= x1) return;
   // The least luminance that passes each threshold of the row: DitheredPixel's
   // l * 256 > t * 255 + 127 is l > (t * 255 + 127) / 256.
-  uint8_t need[16];
-  LONG ty = (LONG)(((uint32_t)y - (uint32_t)origin.y) & 15);
-  for (LONG k = 0; k < 16; ++k) need[k] = (uint8_t)((DitherThreshold(k, ty) * 255 + 127) / 256 + 1);
+  // Each row twice over, so eight pixels from any phase read on without
+  // wrapping.
+  struct Levels {
+    uint8_t row[16][32];
+    Levels() {
+      for (LONG ty = 0; ty < 16; ++ty) {
+        for (LONG k = 0; k < 16; ++k) {
+          row[ty][k] = row[ty][k + 16] = (uint8_t)((DitherThreshold(k, ty) * 255 + 127) / 256 + 1);
+        }
+      }
+    }
+  };
+  static const Levels levels;
+  const uint8_t* need = levels.row[((uint32_t)y - (uint32_t)origin.y) & 15];
   const uint8_t on = light ? 0xFF : 0x00;
   uint32_t phase = ((uint32_t)x0 - (uint32_t)origin.x) & 15;
-  LONG b = x0 >> 3;
-  uint8_t acc = 0;
-  for (LONG x = x0; x < x1; ++x, phase = (phase + 1) & 15) {
-    if ((x >> 3) != b) {
-      bits[b] = (uint8_t)(acc ^ ~on);
-      acc = 0;
-      b = x >> 3;
+  for (LONG x = x0; x < x1;) {
+    LONG b = x >> 3;
+    LONG end = std::min<LONG>(x1, (b + 1) * 8);
+    unsigned acc = 0;
+    if (end - x == 8) {
+      const uint8_t* l = lum + (x - x0);
+      for (int k = 0; k < 8; ++k) acc |= (unsigned)(l[k] >= need[phase + k]) << (7 - k);
+      phase = (phase + 8) & 15;
+      x = end;
+    } else {
+      for (; x < end; ++x, phase = (phase + 1) & 15) {
+        if (lum[x - x0] >= need[phase]) acc |= 0x80u >> (x & 7);
+      }
     }
-    if (lum[x - x0] >= need[phase]) acc |= (uint8_t)(0x80 >> (x & 7));
+    bits[b] = (uint8_t)(acc ^ (uint8_t)~on);
   }
-  bits[b] = (uint8_t)(acc ^ ~on);
 }
 
 ColourAdjuster::ColourAdjuster(const COLORADJUSTMENT* ca) {

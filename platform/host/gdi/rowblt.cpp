@@ -215,6 +215,10 @@ void MapRow(const RowTransfer& t, BitCache& cache, const uint8_t* srcRow, uint8_
     if (keep != nullptr) keep[byte] = (uint8_t)((keep[byte] & ~have) | kept);
     have = acc = kept = 0;
   };
+  // A column repeated by a stretch takes the value of the one before.
+  LONG lastSx = -1;
+  ULONG raw = 0;
+  bool on = false;
   for (LONG i = 0; i < width; ++i) {
     LONG x = t.area.left + i;
     if ((x >> 3) != byte) {
@@ -223,10 +227,14 @@ void MapRow(const RowTransfer& t, BitCache& cache, const uint8_t* srcRow, uint8_
     }
     LONG sx = t.cols[i];
     if (sx < 0) continue;
-    ULONG raw = Read<Format>(srcRow, sx);
+    if (sx != lastSx) {
+      raw = Read<Format>(srcRow, sx);
+      on = cache.Bit(raw) != 0;
+      lastSx = sx;
+    }
     uint8_t bit = (uint8_t)(0x80 >> (x & 7));
     have |= bit;
-    if (cache.Bit(raw)) acc |= bit;
+    if (on) acc |= bit;
     if (keep != nullptr && raw != t.transColor) kept |= bit;
   }
   flush();
