@@ -377,11 +377,24 @@ bool ColumnShift(const RowTransfer& t, LONG from, LONG to, int64_t* shift) {
 // before them (an enlargement) take its value.
 void HalftoneSamples(const RowTransfer& t, const ColourAdjuster& adjust, LONG first, LONG last, LONG r0, LONG r1,
                      uint8_t* lum) {
+  ULONG lastRgb = 0;
+  uint8_t lastLum = (uint8_t)Luminance(adjust.Apply(0));
   for (LONG i = first; i < last; ++i) {
     LONG c0 = t.cols[i], c1 = t.colsEnd[i];
     if (c0 < 0) continue;
     if (i > first && t.cols[i - 1] == c0 && t.colsEnd[i - 1] == c1) {
       lum[i] = lum[i - 1];
+      continue;
+    }
+    if (c1 - c0 == 1 && r1 - r0 == 1) {
+      // A span of one pixel is its own average; a run of one colour is
+      // adjusted once.
+      ULONG rgb = PixelToRgb(t.xlate->src, ReadPixel(t.src, c0, r0));
+      if (rgb != lastRgb) {
+        lastRgb = rgb;
+        lastLum = (uint8_t)Luminance(adjust.Apply(rgb));
+      }
+      lum[i] = lastLum;
       continue;
     }
     uint64_t r = 0, g = 0, b = 0, n = 0;
