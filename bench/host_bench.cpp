@@ -1,7 +1,7 @@
 // The host's hot paths: a whole 1280 x 2144 page of 1 bit copied, a 24-bit
-// page translated to 1 bit, and 4 KB of text through code page 932. The
-// transfers run through the row path and, for comparison, the per-pixel
-// reference path (argument 0).
+// page translated to 1 bit, a 24-bit picture halftoned onto the page, and
+// 4 KB of text through code page 932. The transfers run through the row path
+// and, for comparison, the per-pixel reference path (argument 0).
 #include "platform/ddi.h"
 #include "platform/host_gdi.h"
 #include "platform/kernel.h"
@@ -76,6 +76,35 @@ void BM_Page24To1(benchmark::State& state) {
   QzHostSetRowBlits(TRUE);
 }
 BENCHMARK(BM_Page24To1)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// A 24-bit picture of a quarter of the page halftoned onto the whole 1-bit
+// page, with a colour adjustment, as the driver sends photos.
+void BM_PageHalftone(benchmark::State& state) {
+  SetPath(state);
+  PageBitmap src(BMF_24BPP), dst(BMF_1BPP);
+  ULONG mono[2] = {0x000000, 0xFFFFFF};
+  HPALETTE srcPal = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
+  HPALETTE dstPal = EngCreatePalette(PAL_INDEXED, 2, mono, 0, 0, 0);
+  XLATEOBJ* xlo = QzHostCreateXlate(srcPal, dstPal);
+  COLORADJUSTMENT ca{};
+  ca.caSize = sizeof(ca);
+  ca.caReferenceWhite = 10000;
+  ca.caContrast = 20;
+  RECTL dest = {0, 0, kPageWidth, kPageHeight};
+  RECTL from = {0, 0, kPageWidth / 2, kPageHeight / 2};
+  POINTL origin = {0, 0};
+  for (auto _ : state) {
+    if (!EngStretchBlt(dst.so(), src.so(), nullptr, nullptr, xlo, &ca, &origin, &dest, &from, nullptr, HALFTONE)) {
+      state.SkipWithError("EngStretchBlt");
+    }
+    benchmark::ClobberMemory();
+  }
+  QzHostDeleteXlate(xlo);
+  EngDeletePalette(srcPal);
+  EngDeletePalette(dstPal);
+  QzHostSetRowBlits(TRUE);
+}
+BENCHMARK(BM_PageHalftone)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // 4 KB of label text in code page 932: kanji, kana, half-width kana, ASCII.
 std::string Text932() {

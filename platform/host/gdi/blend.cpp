@@ -95,6 +95,61 @@ QZHOST_API BOOL APIENTRY EngAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOB
   RECTL area;
   if (!DrawArea(psoDest, pco, d, &area)) return TRUE;
   ULONG mask = PixelMask(psoDest->iBitmapFormat);
+  MonoDither dither;
+  if (!ReferenceBlitsOnly() && psoDest->iBitmapFormat == BMF_1BPP && MakeMonoDither(dstPal, POINTL{0, 0}, &dither)) {
+    // Into two colours, a row at a time: the blend of a source value over
+    // either destination colour is worked out once.
+    std::vector<LONG> cols((size_t)(area.right - area.left));
+    for (LONG x = area.left; x < area.right; ++x) {
+      int64_t sx = s.left + (int64_t)(((__int128)(2 * ((int64_t)x - d.left) + 1) * sw) / (2 * dw));
+      cols[(size_t)(x - area.left)] = (sx < 0 || sx >= psoSrc->sizlBitmap.cx) ? -1 : (LONG)sx;
+    }
+    const ULONG dstRgb[2] = {PixelToRgb(dstPal, 0), PixelToRgb(dstPal, 1)};
+    struct Entry {
+      ULONG raw;
+      bool valid;
+      uint8_t lum[2];
+    };
+    std::vector<Entry> cache(1024, Entry{0, false, {0, 0}});
+    auto lumOf = [&](ULONG raw, ULONG dbit) {
+      Entry& e = cache[(raw * 2654435761u) >> 22];
+      if (!e.valid || e.raw != raw) {
+        ULONG srcRgb = PixelToRgb(srcPal, raw);
+        ULONG alpha = perPixel ? (raw >> 24) & 0xFF : 255;
+        e = {raw,
+             true,
+             {(uint8_t)Luminance(Blend(srcRgb, alpha, dstRgb[0], bf)),
+              (uint8_t)Luminance(Blend(srcRgb, alpha, dstRgb[1], bf))}};
+      }
+      return e.lum[dbit];
+    };
+    std::vector<uint8_t> lum(cols.size()), bits((size_t)(psoDest->lDelta < 0 ? -psoDest->lDelta : psoDest->lDelta));
+    BitRowOps copy;
+    copy.src = bits.data();
+    for (const RECTL& r : ClipRects(pco, area)) {
+      for (LONG y = r.top; y < r.bottom; ++y) {
+        int64_t sy = s.top + (int64_t)(((__int128)(2 * ((int64_t)y - d.top) + 1) * sh) / (2 * dh));
+        if (sy < 0 || sy >= psoSrc->sizlBitmap.cy) continue;
+        uint8_t* row = (uint8_t*)psoDest->pvScan0 + (ptrdiff_t)y * psoDest->lDelta;
+        for (LONG x = r.left; x < r.right; ++x) {
+          LONG sx = cols[(size_t)(x - area.left)];
+          if (sx >= 0)
+            lum[(size_t)(x - area.left)] = lumOf(ReadPixel(psoSrc, sx, (LONG)sy), (row[x >> 3] >> (7 - (x & 7))) & 1);
+        }
+        dither.Row(lum.data() + (r.left - area.left), r.left, r.right, y, bits.data());
+        // Columns outside the source stay as they are.
+        for (LONG x = r.left; x < r.right;) {
+          while (x < r.right && cols[(size_t)(x - area.left)] < 0) ++x;
+          LONG e = x;
+          while (e < r.right && cols[(size_t)(e - area.left)] >= 0) ++e;
+          CombineBits(row, x, e, copy);
+          x = e;
+        }
+      }
+    }
+    ++psoDest->iUniq;
+    return TRUE;
+  }
   for (const RECTL& r : ClipRects(pco, area)) {
     for (LONG y = r.top; y < r.bottom; ++y) {
       // Nearest source pixel of the (possibly stretched) source rectangle.
@@ -149,6 +204,8 @@ QZHOST_API BOOL APIENTRY EngGradientFill(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOB
   RECTL limit = {0, 0, psoDest->sizlBitmap.cx, psoDest->sizlBitmap.cy};
   if (prclExtents != nullptr && !IntersectRect(limit, *prclExtents, &limit)) return TRUE;
   ULONG mask = PixelMask(psoDest->iBitmapFormat);
+  MonoDither dither;
+  const bool mono = !ReferenceBlitsOnly() && psoDest->iBitmapFormat == BMF_1BPP && MakeMonoDither(pal, origin, &dither);
   auto put = [&](LONG x, LONG y, const VertexColour& c) {
     WritePixel(psoDest, x, y, DitheredPixel(pal, ToRgb(c), x, y, origin) & mask);
   };
@@ -200,6 +257,28 @@ QZHOST_API BOOL APIENTRY EngGradientFill(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOB
       if (!IntersectRect(rect, limit, &area) || !DrawArea(psoDest, pco, area, &area)) continue;
       VertexColour ca = ColourOf(*a), cb = ColourOf(*b);
       double span = horizontal ? (double)rect.right - rect.left : (double)rect.bottom - rect.top;
+      if (mono) {
+        // Into two colours, a row at a time: the colour of a column (or of a
+        // row) is worked out once, then dithered along the row.
+        std::vector<uint8_t> lum((size_t)(area.right - area.left));
+        auto level = [&](LONG at, LONG from) {
+          return (uint8_t)Luminance(ToRgb(Lerp(ca, cb, ((double)at - from) / span)));
+        };
+        if (horizontal) {
+          for (LONG x = area.left; x < area.right; ++x) lum[(size_t)(x - area.left)] = level(x, rect.left);
+        }
+        std::vector<uint8_t> bits((size_t)(psoDest->lDelta < 0 ? -psoDest->lDelta : psoDest->lDelta));
+        BitRowOps copy;
+        copy.src = bits.data();
+        for (const RECTL& r : ClipRects(pco, area)) {
+          for (LONG y = r.top; y < r.bottom; ++y) {
+            if (!horizontal) std::fill(lum.begin(), lum.end(), level(y, rect.top));
+            dither.Row(lum.data() + (r.left - area.left), r.left, r.right, y, bits.data());
+            CombineBits((uint8_t*)psoDest->pvScan0 + (ptrdiff_t)y * psoDest->lDelta, r.left, r.right, copy);
+          }
+        }
+        continue;
+      }
       for (const RECTL& r : ClipRects(pco, area)) {
         for (LONG y = r.top; y < r.bottom; ++y) {
           for (LONG x = r.left; x < r.right; ++x) {

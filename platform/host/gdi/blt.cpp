@@ -155,9 +155,9 @@ bool DoBlt(const BltArgs& a) {
 
   ULONG pixelMask = PixelMask(dst->iBitmapFormat);
   bool masked = a.ropFore != a.ropBack;
-  if (!masked && !halftone && (a.brush == nullptr || a.brush->solid)) {
-    // Without a mask, a patterned brush or averaged spans every pixel takes
-    // one source pixel, so the row path can draw it.
+  if (!masked) {
+    // Without a mask or averaged spans every pixel takes one source pixel (or
+    // the average of its halftone span), so the row path can draw it.
     bool averaged = false;
     if (spans && a.mode != HALFTONE && a.src != nullptr) {
       for (size_t i = 0; i < col0.size() && !averaged; ++i) averaged = col1[i] - col0[i] > 1;
@@ -177,8 +177,14 @@ bool DoBlt(const BltArgs& a) {
       t.rows = rows.data();
       t.rop3 = a.ropFore;
       t.brushColor = a.brush != nullptr ? a.brush->color : 0;
+      t.brush = a.brush != nullptr && !a.brush->solid ? a.brush : nullptr;
       t.transparent = a.transparent;
       t.transColor = a.transColor;
+      t.halftone = halftone;
+      t.colsEnd = col1.data();
+      t.rowsEnd = row1.data();
+      t.ca = a.ca;
+      t.htOrigin = a.htOrigin;
       if (RowBlt(t)) {
         ++dst->iUniq;
         return true;

@@ -198,6 +198,8 @@ struct Translator {
   }
 };
 
+struct BrushColour;
+
 // A transfer the row path may draw: for every column and row of area the
 // source pixel it takes (negative: none, the destination stays), one ROP3
 // without a mask, and a solid brush or none.
@@ -210,9 +212,18 @@ struct RowTransfer {
   const LONG* cols = nullptr;                 // area.right - area.left entries
   const LONG* rows = nullptr;                 // area.bottom - area.top entries
   ULONG rop3 = 0xCC;
-  ULONG brushColor = 0;      // the solid brush's pixel value
-  bool transparent = false;  // source pixels equal to transColor are left out
+  ULONG brushColor = 0;                // the solid brush's pixel value
+  const BrushColour* brush = nullptr;  // a patterned brush instead (NULL: brushColor)
+  bool transparent = false;            // source pixels equal to transColor are left out
   ULONG transColor = 0;
+  // HALFTONE: every pixel is the average of the source span from its column's
+  // and row's entry of cols and rows to the one of colsEnd and rowsEnd,
+  // adjusted by ca and dithered from htOrigin.
+  bool halftone = false;
+  const LONG* colsEnd = nullptr;
+  const LONG* rowsEnd = nullptr;
+  const COLORADJUSTMENT* ca = nullptr;
+  POINTL htOrigin = {0, 0};
 };
 
 // Draws a transfer a row and a machine word at a time where the formats allow
@@ -261,6 +272,47 @@ ULONG AdjustColour(const COLORADJUSTMENT* ca, ULONG rgb);
 // ordered from origin, into more the nearest entry.
 ULONG DitheredPixel(const PaletteDesc& pal, ULONG rgb, LONG x, LONG y, POINTL origin);
 
+// DitheredPixel into a palette of two colours, a row at a time.
+struct MonoDither {
+  ULONG light = 1;  // the pixel value of the lighter colour
+  POINTL origin = {0, 0};
+  // Pixels [x0, x1) of row y into a 1-bit row (bit x of bits is pixel x;
+  // the other bits of the first and last byte are left undefined); lum[i] is
+  // the luminance of the colour at x0 + i.
+  void Row(const uint8_t* lum, LONG x0, LONG x1, LONG y, uint8_t* bits) const;
+};
+// FALSE when the palette is not one of two colours.
+bool MakeMonoDither(const PaletteDesc& pal, POINTL origin, MonoDither* out);
+
+// AdjustColour as a table per channel, made once per call: each channel's
+// result depends on that channel alone.
+class ColourAdjuster {
+ public:
+  explicit ColourAdjuster(const COLORADJUSTMENT* ca);
+  ULONG Apply(ULONG rgb) const {
+    return (ULONG)lut_[rgb & 0xFF] | ((ULONG)lut_[(rgb >> 8) & 0xFF] << 8) | ((ULONG)lut_[(rgb >> 16) & 0xFF] << 16);
+  }
+
+ private:
+  uint8_t lut_[256];
+};
+
+// What is done to [x0, x1) of a 1-bit destination row: the ROP3 of the
+// pattern, source and destination bits, where fore is clear ropBack instead;
+// only where keep is set. Every row is aligned with the destination (bit x is
+// pixel x); NULL: no source (0), every pixel kept, the pattern is
+// patternFill, every pixel foreground.
+struct BitRowOps {
+  ULONG rop3 = 0xCC;
+  ULONG ropBack = 0xCC;
+  const uint8_t* src = nullptr;
+  const uint8_t* keep = nullptr;
+  const uint8_t* pattern = nullptr;
+  uint8_t patternFill = 0;
+  const uint8_t* fore = nullptr;
+};
+void CombineBits(uint8_t* dstRow, LONG x0, LONG x1, const BitRowOps& ops);
+
 // Pixels a shape covers, inside a fixed area of the surface: per row, spans
 // of [x0, x1).
 class Coverage {
@@ -308,6 +360,12 @@ void WideLines(const std::vector<Polyline>& lines, double width, ULONG endCap, C
 // (foreground R2 in the low byte, background R2 for hatch gaps in the next).
 // FALSE with ERROR_INVALID_PARAMETER for an invalid mix.
 bool PaintCoverage(SURFOBJ* dst, CLIPOBJ* pco, const Coverage& cov, const BrushColour& brush, MIX mix);
+
+// PaintCoverage's row path: the covered pixels of a 1-bit destination inside
+// rects painted a span and a machine word at a time. FALSE when the call
+// needs the per-pixel path.
+bool PaintSpans(SURFOBJ* dst, const std::vector<RECTL>& rects, const Coverage& cov, const BrushColour& brush,
+                ULONG ropFore, ULONG ropBack);
 
 // The area a drawing call may touch: bounds cut to the surface and the clip's
 // bounds; FALSE when nothing is left.

@@ -110,6 +110,55 @@ ULONG DitheredPixel(const PaletteDesc& pal, ULONG rgb, LONG x, LONG y, POINTL or
   return RgbToPixel(pal, rgb);
 }
 
+bool MakeMonoDither(const PaletteDesc& pal, POINTL origin, MonoDither* out) {
+  if (pal.mode != PAL_INDEXED || pal.colors.size() != 2) return false;
+  out->light = Luminance(pal.colors[1]) >= Luminance(pal.colors[0]) ? 1 : 0;
+  out->origin = origin;
+  return true;
+}
+
+void MonoDither::Row(const uint8_t* lum, LONG x0, LONG x1, LONG y, uint8_t* bits) const {
+  if (x0 >= x1) return;
+  // The least luminance that passes each threshold of the row: DitheredPixel's
+  // l * 256 > t * 255 + 127 is l > (t * 255 + 127) / 256.
+  // Each row twice over, so eight pixels from any phase read on without
+  // wrapping.
+  struct Levels {
+    uint8_t row[16][32];
+    Levels() {
+      for (LONG ty = 0; ty < 16; ++ty) {
+        for (LONG k = 0; k < 16; ++k) {
+          row[ty][k] = row[ty][k + 16] = (uint8_t)((DitherThreshold(k, ty) * 255 + 127) / 256 + 1);
+        }
+      }
+    }
+  };
+  static const Levels levels;
+  const uint8_t* need = levels.row[((uint32_t)y - (uint32_t)origin.y) & 15];
+  const uint8_t on = light ? 0xFF : 0x00;
+  uint32_t phase = ((uint32_t)x0 - (uint32_t)origin.x) & 15;
+  for (LONG x = x0; x < x1;) {
+    LONG b = x >> 3;
+    LONG end = std::min<LONG>(x1, (b + 1) * 8);
+    unsigned acc = 0;
+    if (end - x == 8) {
+      const uint8_t* l = lum + (x - x0);
+      for (int k = 0; k < 8; ++k) acc |= (unsigned)(l[k] >= need[phase + k]) << (7 - k);
+      phase = (phase + 8) & 15;
+      x = end;
+    } else {
+      for (; x < end; ++x, phase = (phase + 1) & 15) {
+        if (lum[x - x0] >= need[phase]) acc |= 0x80u >> (x & 7);
+      }
+    }
+    bits[b] = (uint8_t)(acc ^ (uint8_t)~on);
+  }
+}
+
+ColourAdjuster::ColourAdjuster(const COLORADJUSTMENT* ca) {
+  for (ULONG v = 0; v < 256; ++v) lut_[v] = (uint8_t)(AdjustColour(ca, v) & 0xFF);
+}
+
 ULONG BrushColour::At(LONG x, LONG y) const {
   if (solid) return color;
   return pattern.At(Mod((int64_t)x - origin.x, pattern.cx), Mod((int64_t)y - origin.y, pattern.cy));
@@ -328,7 +377,12 @@ bool PaintCoverage(SURFOBJ* dst, CLIPOBJ* pco, const Coverage& cov, const BrushC
   }
   if (cov.Empty()) return true;
   ULONG mask = PixelMask(dst->iBitmapFormat);
-  for (const RECTL& r : ClipRects(pco, cov.Area())) {
+  const std::vector<RECTL> rects = ClipRects(pco, cov.Area());
+  if (PaintSpans(dst, rects, cov, brush, ropFore, ropBack)) {
+    ++dst->iUniq;
+    return true;
+  }
+  for (const RECTL& r : rects) {
     for (LONG y = r.top; y < r.bottom; ++y) {
       for (const Coverage::Span& s : cov.Row(y)) {
         LONG x0 = std::max(s.x0, r.left), x1 = std::min(s.x1, r.right);

@@ -52,37 +52,6 @@ inline uint8_t ByteMask(LONG b, LONG x0, LONG x1) {
   return (uint8_t)((0xFF >> lo) & (0xFF << (8 - hi)));
 }
 
-// Combines [x0, x1) of a 1-bit destination row with the source bits (aligned
-// with the destination: bit x of src is the source of pixel x) where keep is
-// set. src and keep may be NULL: no source, every pixel kept.
-void CombineRow(uint8_t* dst, const uint8_t* src, const uint8_t* keep, LONG x0, LONG x1, ULONG rop3, uint8_t pattern) {
-  const uint64_t p64 = pattern ? ~0ull : 0;
-  LONG b0 = x0 >> 3, b1 = (x1 - 1) >> 3;
-  auto one = [&](LONG b) {
-    uint8_t m = ByteMask(b, x0, x1);
-    if (keep != nullptr) m &= keep[b];
-    if (m == 0) return;
-    uint8_t d = dst[b];
-    uint8_t r = Rop8(rop3, pattern, src != nullptr ? src[b] : 0, d);
-    dst[b] = (uint8_t)((d & ~m) | (r & m));
-  };
-  one(b0);
-  if (b1 == b0) return;
-  LONG b = b0 + 1;
-  // Whole bytes inside the span, eight at a time.
-  for (; b + 8 <= b1; b += 8) {
-    uint64_t d, s = 0, k = ~0ull;
-    std::memcpy(&d, dst + b, 8);
-    if (src != nullptr) std::memcpy(&s, src + b, 8);
-    if (keep != nullptr) std::memcpy(&k, keep + b, 8);
-    uint64_t r = Rop64(rop3, p64, s, d);
-    r = (d & ~k) | (r & k);
-    std::memcpy(dst + b, &r, 8);
-  }
-  for (; b < b1; ++b) one(b);
-  one(b1);
-}
-
 // The bytes [b0, b1] of a 1-bit row whose bit x is source bit x + shift of
 // srcRow (srcBytes long; bits outside it are 0).
 void ShiftRow(const uint8_t* srcRow, LONG srcBytes, int64_t shift, LONG b0, LONG b1, uint8_t* out) {
@@ -118,6 +87,74 @@ void ShiftRow(const uint8_t* srcRow, LONG srcBytes, int64_t shift, LONG b0, LONG
   }
   for (; b <= b1; ++b) out[b] = (uint8_t)((at(b + byteShift) << bit) | (at(b + byteShift + 1) >> (8 - bit)));
 }
+
+inline uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// The low bits of a brush's pattern pixels, and where its hatch lines are, as
+// 1-bit rows aligned with the destination over bytes [b0, b1]: a row of the
+// pattern is laid out once and kept.
+class PatternBits {
+ public:
+  PatternBits(const BrushColour* brush, LONG b0, LONG b1, LONG rowBytes)
+      : brush_(brush), b0_(b0), b1_(b1), rowBytes_(rowBytes) {
+    if (brush_ == nullptr || brush_->solid) return;
+    const EnginePattern& p = brush_->pattern;
+    hatch_ = !p.foreground.empty();
+    // Very tall patterns of wide rows are laid out again for every row.
+    keepRows_ = (size_t)p.cy * (size_t)rowBytes_ <= (4u << 20);
+    size_t rows = keepRows_ ? (size_t)p.cy : 1;
+    pattern_.assign(rows * (size_t)rowBytes_, 0);
+    if (hatch_) fore_.assign(rows * (size_t)rowBytes_, 0);
+    made_.assign(rows, false);
+  }
+  bool Solid() const { return brush_ == nullptr || brush_->solid; }
+  bool Hatch() const { return hatch_; }
+  // The rows of destination row y; NULL for a solid brush (or, for fore, a
+  // brush without hatch lines).
+  void Row(LONG y, const uint8_t** pattern, const uint8_t** fore) {
+    *pattern = *fore = nullptr;
+    if (Solid()) return;
+    const EnginePattern& p = brush_->pattern;
+    LONG py = (LONG)Mod((int64_t)y - brush_->origin.y, p.cy);
+    size_t slot = keepRows_ ? (size_t)py : 0;
+    uint8_t* pat = pattern_.data() + slot * (size_t)rowBytes_;
+    uint8_t* fg = hatch_ ? fore_.data() + slot * (size_t)rowBytes_ : nullptr;
+    if (!keepRows_ || !made_[slot]) {
+      const ULONG* pixels = p.pixels.data() + (size_t)py * (size_t)p.cx;
+      const uint8_t* lines = hatch_ ? p.foreground.data() + (size_t)py * (size_t)p.cx : nullptr;
+      LONG px = (LONG)Mod((int64_t)b0_ * 8 - brush_->origin.x, p.cx);
+      for (LONG b = b0_; b <= b1_; ++b) {
+        uint8_t pb = 0, fb = 0;
+        for (int k = 0; k < 8; ++k) {
+          pb = (uint8_t)((pb << 1) | (pixels[px] & 1));
+          if (hatch_) fb = (uint8_t)((fb << 1) | (lines[px] != 0 ? 1 : 0));
+          if (++px == p.cx) px = 0;
+        }
+        pat[b] = pb;
+        if (hatch_) fg[b] = fb;
+      }
+      made_[slot] = true;
+    }
+    *pattern = pat;
+    *fore = fg;
+  }
+
+ private:
+  static int64_t Mod(int64_t v, int64_t n) {
+    int64_t r = v % n;
+    return r < 0 ? r + n : r;
+  }
+  const BrushColour* brush_;
+  LONG b0_, b1_, rowBytes_;
+  bool hatch_ = false;
+  bool keepRows_ = true;
+  std::vector<uint8_t> pattern_, fore_;
+  std::vector<bool> made_;
+};
 
 inline const uint8_t* RowOf(const SURFOBJ* so, LONG y) {
   return (const uint8_t*)so->pvScan0 + (ptrdiff_t)y * so->lDelta;
@@ -178,6 +215,10 @@ void MapRow(const RowTransfer& t, BitCache& cache, const uint8_t* srcRow, uint8_
     if (keep != nullptr) keep[byte] = (uint8_t)((keep[byte] & ~have) | kept);
     have = acc = kept = 0;
   };
+  // A column repeated by a stretch takes the value of the one before.
+  LONG lastSx = -1;
+  ULONG raw = 0;
+  bool on = false;
   for (LONG i = 0; i < width; ++i) {
     LONG x = t.area.left + i;
     if ((x >> 3) != byte) {
@@ -186,16 +227,119 @@ void MapRow(const RowTransfer& t, BitCache& cache, const uint8_t* srcRow, uint8_
     }
     LONG sx = t.cols[i];
     if (sx < 0) continue;
-    ULONG raw = Read<Format>(srcRow, sx);
+    if (sx != lastSx) {
+      raw = Read<Format>(srcRow, sx);
+      on = cache.Bit(raw) != 0;
+      lastSx = sx;
+    }
     uint8_t bit = (uint8_t)(0x80 >> (x & 7));
     have |= bit;
-    if (cache.Bit(raw)) acc |= bit;
+    if (on) acc |= bit;
     if (keep != nullptr && raw != t.transColor) kept |= bit;
   }
   flush();
 }
 
 using MapRowFn = void (*)(const RowTransfer&, BitCache&, const uint8_t*, uint8_t*, uint8_t*);
+
+// MapRow for columns [x0, x1) that take source pixels x + shift one after
+// the other, without transparency: the source is read in order and a run of
+// one value is translated once.
+template <ULONG Format>
+void MapRun(BitCache& cache, const uint8_t* srcRow, int64_t shift, LONG x0, LONG x1, uint8_t* bits) {
+  LONG sx = (LONG)(x0 + shift);
+  ULONG lastRaw = Read<Format>(srcRow, sx);
+  unsigned lastBit = cache.Bit(lastRaw);
+  LONG x = x0;
+  while (x < x1) {
+    LONG b = x >> 3;
+    LONG end = std::min<LONG>(x1, (b + 1) * 8);
+    unsigned acc = 0;
+    uint8_t have = ByteMask(b, x, end);
+    for (; x < end; ++x, ++sx) {
+      ULONG raw = Read<Format>(srcRow, sx);
+      if (raw != lastRaw) {
+        lastRaw = raw;
+        lastBit = cache.Bit(raw);
+      }
+      acc |= lastBit << (7 - (x & 7));
+    }
+    bits[b] = (uint8_t)((bits[b] & ~have) | acc);
+  }
+}
+
+using MapRunFn = void (*)(BitCache&, const uint8_t*, int64_t, LONG, LONG, uint8_t*);
+
+// The two-colour translation of a direct-colour source (blue in the first
+// byte of a pixel), as RgbToPixel makes it: the nearest colour in brightness,
+// a table over the 256 luminances.
+struct LumaBits {
+  uint8_t bit[256];
+  static bool Make(const Translator& xlate, ULONG srcFormat, LumaBits* out) {
+    if (xlate.identity || !xlate.table.empty() || xlate.src.mode != PAL_BGR || xlate.dst.mode != PAL_INDEXED ||
+        xlate.dst.colors.size() != 2 || (srcFormat != BMF_24BPP && srcFormat != BMF_32BPP)) {
+      return false;
+    }
+    for (ULONG l = 0; l < 256; ++l) out->bit[l] = (uint8_t)(xlate.Map(RgbToPixel(xlate.src, l * 0x010101)) & 1);
+    return true;
+  }
+};
+
+// Luminance() by the weighted sum of its channels, without the division.
+struct LuminanceByWeight {
+  uint8_t of[255 * 100 + 1];
+  LuminanceByWeight() {
+    for (unsigned w = 0; w <= 255 * 100; ++w) of[w] = (uint8_t)((w + 50) / 100);
+  }
+};
+
+// MapRun for a direct-colour source of bytes per pixel through LumaBits.
+template <int Bytes>
+void MapLuma(const LumaBits& luma, const uint8_t* srcRow, int64_t shift, LONG x0, LONG x1, uint8_t* bits) {
+  static const LuminanceByWeight weights;
+  // The bit of the pixel at p: Luminance() of red p[2], green p[1], blue p[0].
+  auto bit = [&](const uint8_t* p) -> unsigned {
+    return luma.bit[weights.of[(unsigned)p[2] * 30 + (unsigned)p[1] * 59 + (unsigned)p[0] * 11]];
+  };
+  const uint8_t* p = srcRow + (x0 + shift) * Bytes;
+  LONG x = x0;
+  while (x < x1) {
+    LONG b = x >> 3;
+    LONG end = std::min<LONG>(x1, (b + 1) * 8);
+    if (end - x == 8) {
+      // A whole byte of eight pixels.
+      unsigned acc = 0;
+      for (int k = 0; k < 8; ++k) acc |= bit(p + k * Bytes) << (7 - k);
+      bits[b] = (uint8_t)acc;
+      x += 8;
+      p += 8 * Bytes;
+      continue;
+    }
+    unsigned acc = 0;
+    uint8_t have = ByteMask(b, x, end);
+    for (; x < end; ++x, p += Bytes) acc |= bit(p) << (7 - (x & 7));
+    bits[b] = (uint8_t)((bits[b] & ~have) | acc);
+  }
+}
+
+MapRunFn MapRunFor(ULONG format) {
+  switch (format) {
+    case BMF_1BPP:
+      return MapRun<BMF_1BPP>;
+    case BMF_4BPP:
+      return MapRun<BMF_4BPP>;
+    case BMF_8BPP:
+      return MapRun<BMF_8BPP>;
+    case BMF_16BPP:
+      return MapRun<BMF_16BPP>;
+    case BMF_24BPP:
+      return MapRun<BMF_24BPP>;
+    case BMF_32BPP:
+      return MapRun<BMF_32BPP>;
+    default:
+      return nullptr;
+  }
+}
 
 MapRowFn MapRowFor(ULONG format) {
   switch (format) {
@@ -228,6 +372,46 @@ bool ColumnShift(const RowTransfer& t, LONG from, LONG to, int64_t* shift) {
   return true;
 }
 
+// The luminance of every column's halftone sample for one source row span:
+// the average colour of the span, adjusted. Columns that repeat the span
+// before them (an enlargement) take its value.
+void HalftoneSamples(const RowTransfer& t, const ColourAdjuster& adjust, LONG first, LONG last, LONG r0, LONG r1,
+                     uint8_t* lum) {
+  ULONG lastRgb = 0;
+  uint8_t lastLum = (uint8_t)Luminance(adjust.Apply(0));
+  for (LONG i = first; i < last; ++i) {
+    LONG c0 = t.cols[i], c1 = t.colsEnd[i];
+    if (c0 < 0) continue;
+    if (i > first && t.cols[i - 1] == c0 && t.colsEnd[i - 1] == c1) {
+      lum[i] = lum[i - 1];
+      continue;
+    }
+    if (c1 - c0 == 1 && r1 - r0 == 1) {
+      // A span of one pixel is its own average; a run of one colour is
+      // adjusted once.
+      ULONG rgb = PixelToRgb(t.xlate->src, ReadPixel(t.src, c0, r0));
+      if (rgb != lastRgb) {
+        lastRgb = rgb;
+        lastLum = (uint8_t)Luminance(adjust.Apply(rgb));
+      }
+      lum[i] = lastLum;
+      continue;
+    }
+    uint64_t r = 0, g = 0, b = 0, n = 0;
+    for (LONG sy = r0; sy < r1; ++sy) {
+      for (LONG sx = c0; sx < c1; ++sx) {
+        ULONG rgb = PixelToRgb(t.xlate->src, ReadPixel(t.src, sx, sy));
+        r += rgb & 0xFF;
+        g += (rgb >> 8) & 0xFF;
+        b += (rgb >> 16) & 0xFF;
+        ++n;
+      }
+    }
+    ULONG rgb = (ULONG)((r + n / 2) / n) | ((ULONG)((g + n / 2) / n) << 8) | ((ULONG)((b + n / 2) / n) << 16);
+    lum[i] = (uint8_t)Luminance(adjust.Apply(rgb));
+  }
+}
+
 bool OneBitDestination(const RowTransfer& t) {
   const LONG width = t.area.right - t.area.left;
   const bool withSource = t.src != nullptr;
@@ -238,16 +422,26 @@ bool OneBitDestination(const RowTransfer& t) {
     while (last > first && t.cols[last - 1] < 0) --last;
     if (first == last) return true;
   }
+  MonoDither dither;
+  if (t.halftone && (!withSource || t.transparent || !MakeMonoDither(t.xlate->dst, t.htOrigin, &dither))) return false;
   int64_t shift = 0;
-  const bool shifted =
-      withSource && t.src->iBitmapFormat == BMF_1BPP && !t.transparent && ColumnShift(t, first, last, &shift);
+  const bool shifted = withSource && !t.halftone && t.src->iBitmapFormat == BMF_1BPP && !t.transparent &&
+                       ColumnShift(t, first, last, &shift);
   MapRowFn mapRow = withSource ? MapRowFor(t.src->iBitmapFormat) : nullptr;
   if (withSource && !shifted && mapRow == nullptr) return false;
+  int64_t runShift = 0;
+  MapRunFn mapRun = withSource && !shifted && !t.halftone && !t.transparent && ColumnShift(t, first, last, &runShift)
+                        ? MapRunFor(t.src->iBitmapFormat)
+                        : nullptr;
+  LumaBits luma;
+  const bool useLuma = mapRun != nullptr && LumaBits::Make(*t.xlate, t.src->iBitmapFormat, &luma);
 
   // Rows of bits aligned with the destination row, over the area's bytes.
   const LONG dstBytes = RowBytes(t.dst);
   std::vector<uint8_t> bits(withSource ? (size_t)dstBytes : 0);
   std::vector<uint8_t> keep(t.transparent ? (size_t)dstBytes : 0);
+  std::vector<uint8_t> lum(t.halftone ? (size_t)width : 0);
+  const ColourAdjuster adjust(t.halftone ? t.ca : nullptr);
   // A source of the two colours 0 and 1 may be translated: to itself, to the
   // other one, or both to one.
   uint8_t map0 = 0, map1 = 0xFF;
@@ -255,30 +449,54 @@ bool OneBitDestination(const RowTransfer& t) {
     map0 = (t.xlate->Map(0) & 1) ? 0xFF : 0;
     map1 = (t.xlate->Map(1) & 1) ? 0xFF : 0;
   }
-  const uint8_t pattern = (t.brushColor & 1) ? 0xFF : 0;
+  PatternBits brush(t.brush, t.area.left >> 3, (t.area.right - 1) >> 3, dstBytes);
+  BitRowOps ops;
+  ops.rop3 = ops.ropBack = t.rop3;
+  ops.src = withSource ? bits.data() : nullptr;
+  ops.keep = t.transparent ? keep.data() : nullptr;
+  ops.patternFill = (t.brushColor & 1) ? 0xFF : 0;
   BitCache cache(t.xlate);
   // Columns without a source pixel between the first and the last one.
   bool gaps = false;
   for (LONG i = first; withSource && i < last && !gaps; ++i) gaps = t.cols[i] < 0;
   const LONG x0 = t.area.left + first, x1 = t.area.left + last;
-  LONG lastSourceRow = -1;
+  LONG lastSourceRow = -1, lastSpanEnd = -1;
   for (LONG y = t.area.top; y < t.area.bottom; ++y) {
     LONG sy = withSource ? t.rows[y - t.area.top] : 0;
     if (sy < 0) continue;
     uint8_t* dstRow = (uint8_t*)RowOf(t.dst, y);
-    // A row repeated by a stretch is mapped once.
-    if (withSource && sy != lastSourceRow) {
+    if (t.halftone) {
+      // The samples are made once per source span; the dither differs by row.
+      LONG end = t.rowsEnd[y - t.area.top];
+      if (sy != lastSourceRow || end != lastSpanEnd) {
+        HalftoneSamples(t, adjust, first, last, sy, end, lum.data());
+        lastSourceRow = sy;
+        lastSpanEnd = end;
+      }
+      dither.Row(lum.data() + first, x0, x1, y, bits.data());
+    } else if (withSource && sy != lastSourceRow) {
+      // A row repeated by a stretch is mapped once.
       const uint8_t* srcRow = RowOf(t.src, sy);
       if (shifted) {
         ShiftRow(srcRow, RowBytes(t.src), shift, x0 >> 3, (x1 - 1) >> 3, bits.data());
         if (map0 != 0 || map1 != 0xFF) {
           for (LONG b = x0 >> 3; b <= (x1 - 1) >> 3; ++b) bits[b] = (uint8_t)((bits[b] & map1) | (~bits[b] & map0));
         }
+      } else if (useLuma) {
+        if (t.src->iBitmapFormat == BMF_24BPP) {
+          MapLuma<3>(luma, srcRow, runShift, x0, x1, bits.data());
+        } else {
+          MapLuma<4>(luma, srcRow, runShift, x0, x1, bits.data());
+        }
+      } else if (mapRun != nullptr) {
+        mapRun(cache, srcRow, runShift, x0, x1, bits.data());
       } else {
         mapRow(t, cache, srcRow, bits.data(), t.transparent ? keep.data() : nullptr);
       }
       lastSourceRow = sy;
     }
+    const uint8_t* unusedFore;
+    brush.Row(y, &ops.pattern, &unusedFore);
     for (const RECTL& r : *t.rects) {
       if (y < r.top || y >= r.bottom) continue;
       LONG a = std::max(r.left, x0), b = std::min(r.right, x1);
@@ -289,13 +507,12 @@ bool OneBitDestination(const RowTransfer& t) {
           while (x < b && t.cols[x - t.area.left] < 0) ++x;
           LONG e = x;
           while (e < b && t.cols[e - t.area.left] >= 0) ++e;
-          if (x < e) CombineRow(dstRow, bits.data(), t.transparent ? keep.data() : nullptr, x, e, t.rop3, pattern);
+          if (x < e) CombineBits(dstRow, x, e, ops);
           x = e;
         }
         continue;
       }
-      CombineRow(dstRow, withSource ? bits.data() : nullptr, t.transparent ? keep.data() : nullptr, a, b, t.rop3,
-                 pattern);
+      CombineBits(dstRow, a, b, ops);
     }
   }
   return true;
@@ -326,12 +543,73 @@ bool RowCopy(const RowTransfer& t) {
 
 }  // namespace
 
+void CombineBits(uint8_t* dst, LONG x0, LONG x1, const BitRowOps& o) {
+  if (x0 >= x1) return;
+  auto combine = [&](uint64_t p, uint64_t s, uint64_t d, uint64_t f) {
+    uint64_t r = Rop64(o.rop3, p, s, d);
+    if (o.fore != nullptr && o.ropBack != o.rop3) r = (r & f) | (Rop64(o.ropBack, p, s, d) & ~f);
+    return r;
+  };
+  const uint64_t fill = o.patternFill ? ~0ull : 0;
+  LONG b0 = x0 >> 3, b1 = (x1 - 1) >> 3;
+  auto one = [&](LONG b) {
+    uint8_t m = ByteMask(b, x0, x1);
+    if (o.keep != nullptr) m &= o.keep[b];
+    if (m == 0) return;
+    uint8_t d = dst[b];
+    uint8_t r = (uint8_t)combine(o.pattern != nullptr ? o.pattern[b] : o.patternFill, o.src != nullptr ? o.src[b] : 0,
+                                 d, o.fore != nullptr ? o.fore[b] : 0xFF);
+    dst[b] = (uint8_t)((d & ~m) | (r & m));
+  };
+  one(b0);
+  if (b1 == b0) return;
+  LONG b = b0 + 1;
+  // Whole bytes inside the span, eight at a time.
+  for (; b + 8 <= b1; b += 8) {
+    uint64_t d = Load64(dst + b);
+    uint64_t s = o.src != nullptr ? Load64(o.src + b) : 0;
+    uint64_t k = o.keep != nullptr ? Load64(o.keep + b) : ~0ull;
+    uint64_t p = o.pattern != nullptr ? Load64(o.pattern + b) : fill;
+    uint64_t f = o.fore != nullptr ? Load64(o.fore + b) : ~0ull;
+    uint64_t r = combine(p, s, d, f);
+    r = (d & ~k) | (r & k);
+    std::memcpy(dst + b, &r, 8);
+  }
+  for (; b < b1; ++b) one(b);
+  one(b1);
+}
+
+bool PaintSpans(SURFOBJ* dst, const std::vector<RECTL>& rects, const Coverage& cov, const BrushColour& brush,
+                ULONG ropFore, ULONG ropBack) {
+  if (ReferenceBlitsOnly() || dst->iBitmapFormat != BMF_1BPP) return false;
+  if (cov.Empty()) return true;
+  const RECTL& area = cov.Area();
+  PatternBits bits(&brush, area.left >> 3, (area.right - 1) >> 3, RowBytes(dst));
+  BitRowOps ops;
+  ops.rop3 = ropFore;
+  ops.ropBack = ropBack;
+  ops.patternFill = (brush.color & 1) ? 0xFF : 0;
+  // Clip rectangles in their order, as the per-pixel path paints them, so a
+  // pixel two of them share is painted twice the same way.
+  for (const RECTL& r : rects) {
+    for (LONG y = r.top; y < r.bottom; ++y) {
+      const std::vector<Coverage::Span>& spans = cov.Row(y);
+      if (spans.empty()) continue;
+      bits.Row(y, &ops.pattern, &ops.fore);
+      uint8_t* row = (uint8_t*)RowOf(dst, y);
+      for (const Coverage::Span& s : spans) CombineBits(row, std::max(s.x0, r.left), std::min(s.x1, r.right), ops);
+    }
+  }
+  return true;
+}
+
 bool ReferenceBlitsOnly() { return referenceOnly.load(std::memory_order_relaxed); }
 
 bool RowBlt(const RowTransfer& t) {
   if (ReferenceBlitsOnly()) return false;
   if (t.area.left >= t.area.right || t.area.top >= t.area.bottom) return true;
   if (t.dst->iBitmapFormat == BMF_1BPP) return OneBitDestination(t);
+  if (t.halftone || t.brush != nullptr) return false;
   const ULONG bpp = BitsPerPixel(t.dst->iBitmapFormat);
   if (t.src != nullptr && t.rop3 == 0xCC && !t.transparent && t.xlate->identity &&
       t.src->iBitmapFormat == t.dst->iBitmapFormat && bpp >= 8) {

@@ -1,10 +1,13 @@
 // The row path of the transfers against the per-pixel path: a seeded table of
 // transfers (formats 1/4/8/24/32 bits, top-down and bottom-up, every common
 // ROP, offsets of 0-63 dots, widths ending inside a word, clips, stretches,
-// transparent and parallelogram transfers, rectangles partly or wholly off
-// the surfaces, empty and inverted ones) is drawn through both, and every
-// byte of the destination must agree: the pixels, the padding at the row
-// ends, and the guard bytes around the bitmap that nothing may touch.
+// transparent and parallelogram transfers, solid, pattern and hatch brushes,
+// halftoning with and without a colour adjustment, rectangles partly or
+// wholly off the surfaces, empty and inverted ones) is drawn through both,
+// and every byte of the destination must agree: the pixels, the padding at
+// the row ends, and the guard bytes around the bitmap that nothing may touch.
+// A second table does the same for fills, strokes, lines, text, gradients and
+// alpha blends.
 #include "gdi_fixture.h"
 
 #include <cstring>
@@ -140,13 +143,64 @@ Case RandomCase(std::mt19937& rng) {
   return c;
 }
 
+// The brush and halftone settings of a case. They come from a sequence of
+// their own, so the rest of each case stays as the seed makes it.
+struct Extras {
+  int brush = 0;  // 0 solid, 1 pattern, 2 hatch
+  ULONG hatch = HS_HORIZONTAL;
+  Image pattern;
+  POINTL brushOrg{};
+  POINTL htOrg{};
+  bool adjust = false;
+  COLORADJUSTMENT ca{};
+};
+
+Extras RandomExtras(uint32_t seed) {
+  std::mt19937 rng(seed);
+  Extras e;
+  e.brush = rng() % 2 == 0 ? 0 : 1 + (int)(rng() % 2);
+  e.hatch = rng() % HS_DDI_MAX;
+  e.pattern = RandomImage(rng, kFormats[rng() % 5], 20, 20);
+  e.brushOrg = {(LONG)(rng() % 40) - 20, (LONG)(rng() % 40) - 20};
+  e.htOrg = {(LONG)(rng() % 40) - 20, (LONG)(rng() % 40) - 20};
+  e.adjust = rng() % 2 == 0;
+  e.ca.caSize = rng() % 8 == 0 ? 0 : sizeof(COLORADJUSTMENT);
+  e.ca.caFlags = rng() % 2 ? CA_NEGATIVE : 0;
+  e.ca.caReferenceBlack = (WORD)(rng() % 4001);
+  e.ca.caReferenceWhite = (WORD)(6000 + rng() % 4001);
+  e.ca.caContrast = (SHORT)((LONG)(rng() % 201) - 100);
+  e.ca.caBrightness = (SHORT)((LONG)(rng() % 201) - 100);
+  return e;
+}
+
+// A brush for drawing into dst; the pattern surface is kept while it lives.
+class TestBrush {
+ public:
+  TestBrush(const Extras& e, SURFOBJ* dst, ULONG solidColor) : pattern_(e.pattern) {
+    if (e.brush == 1 && pattern_.so() != nullptr) {
+      bo_ = QzHostCreatePatternBrush(dst, pattern_.so(), nullptr);
+    } else if (e.brush == 2) {
+      bo_ = QzHostCreateHatchBrush(dst, e.hatch, 0x000000, 0xFFFFFF);
+    }
+    if (bo_ == nullptr) bo_ = QzHostCreateSolidBrush(solidColor, solidColor ? 0xFFFFFF : 0);
+  }
+  ~TestBrush() { QzHostDeleteBrush(bo_); }
+  TestBrush(const TestBrush&) = delete;
+  TestBrush& operator=(const TestBrush&) = delete;
+  BRUSHOBJ* bo() const { return bo_; }
+
+ private:
+  Surface pattern_;
+  BRUSHOBJ* bo_ = nullptr;
+};
+
 struct Outcome {
   BOOL ok = FALSE;
   DWORD error = 0;
   std::vector<uint8_t> memory;
 };
 
-Outcome Draw(const Case& c, bool rows) {
+Outcome Draw(const Case& c, const Extras& e, bool rows) {
   QzHostSetRowBlits(rows ? TRUE : FALSE);
   Surface dst(c.dst), src(c.src);
   Outcome out;
@@ -179,9 +233,12 @@ Outcome Draw(const Case& c, bool rows) {
   CLIPOBJ* pco = nullptr;
   if (c.clip == 1) pco = QzHostCreateClip(DC_RECT, c.clipRects.data(), 1);
   if (c.clip == 2) pco = QzHostCreateRegionClip(c.clipRects.data(), (ULONG)c.clipRects.size());
-  BRUSHOBJ* brush = QzHostCreateSolidBrush(c.brushColor, c.brushColor ? 0xFFFFFF : 0);
+  TestBrush testBrush(e, dst.so(), c.brushColor);
+  BRUSHOBJ* brush = testBrush.bo();
   RECTL dest = c.dest, from = c.from;
-  POINTL at = c.at, origin = {0, 0};
+  POINTL at = c.at, origin = e.brushOrg, htOrigin = e.htOrg;
+  COLORADJUSTMENT ca = e.ca;
+  COLORADJUSTMENT* pca = e.adjust ? &ca : nullptr;
   ROP4 rop4 = c.rop3 | (c.rop3 << 8);
   SetLastError(0);
   switch (c.call) {
@@ -193,10 +250,10 @@ Outcome Draw(const Case& c, bool rows) {
       out.ok = EngCopyBits(dst.so(), src.so(), pco, xlo, &dest, &at);
       break;
     case Call::StretchBlt:
-      out.ok = EngStretchBlt(dst.so(), src.so(), nullptr, pco, xlo, nullptr, &origin, &dest, &from, nullptr, c.mode);
+      out.ok = EngStretchBlt(dst.so(), src.so(), nullptr, pco, xlo, pca, &htOrigin, &dest, &from, nullptr, c.mode);
       break;
     case Call::StretchBltROP:
-      out.ok = EngStretchBltROP(dst.so(), c.withSource ? src.so() : nullptr, nullptr, pco, xlo, nullptr, &origin, &dest,
+      out.ok = EngStretchBltROP(dst.so(), c.withSource ? src.so() : nullptr, nullptr, pco, xlo, pca, &htOrigin, &dest,
                                 &from, nullptr, c.mode, brush, rop4);
       break;
     case Call::TransparentBlt:
@@ -214,7 +271,6 @@ Outcome Draw(const Case& c, bool rows) {
   }
   out.error = GetLastError();
   out.memory = dst.memory();
-  QzHostDeleteBrush(brush);
   if (pco != nullptr) QzHostDeleteClip(pco);
   if (xlo != nullptr) QzHostDeleteXlate(xlo);
   if (srcPal != nullptr) EngDeletePalette(srcPal);
@@ -230,8 +286,9 @@ TEST(RowBlits, DrawTheSamePictureAsThePerPixelPath) {
     SCOPED_TRACE("case " + std::to_string(i) + " call " + std::to_string((int)c.call) + " dst " +
                  std::to_string(Bpp(c.dst.format)) + " src " + std::to_string(Bpp(c.src.format)) + " rop " +
                  std::to_string(c.rop3) + " mode " + std::to_string(c.mode));
-    const Outcome reference = Draw(c, false);
-    const Outcome rows = Draw(c, true);
+    const Extras e = RandomExtras(20261219u + (uint32_t)i);
+    const Outcome reference = Draw(c, e, false);
+    const Outcome rows = Draw(c, e, true);
     ASSERT_EQ(rows.ok, reference.ok);
     ASSERT_EQ(rows.error, reference.error);
     ASSERT_EQ(rows.memory.size(), reference.memory.size());
@@ -247,6 +304,166 @@ TEST(RowBlits, DrawTheSamePictureAsThePerPixelPath) {
   }
   QzHostSetRowBlits(TRUE);
   // A good share of the table must draw something, or it proves little.
+  EXPECT_GT(drawn, 1000);
+}
+
+// ---------------------------------------------------------------- painting
+
+enum class Paint { Paint, FillPath, StrokePath, LineTo, TextOut, GradientRect, GradientTriangle, AlphaBlend };
+
+struct PaintCase {
+  Paint call = Paint::Paint;
+  Image dst, src;
+  std::vector<POINTL> points;  // the figure, the line's ends or the glyph positions
+  RECTL rect{};                // the opaque rectangle, gradient or blend destination
+  RECTL from{};                // the blend's source
+  MIX mix = R2_COPYPEN;
+  bool winding = false;
+  ULONG width = 1;
+  ULONG colors[3] = {0, 0, 0};
+  BYTE alpha = 255;
+  bool perPixelAlpha = false;
+  int clip = 0;
+  std::vector<RECTL> clipRects;
+};
+
+PaintCase RandomPaintCase(std::mt19937& rng) {
+  PaintCase c;
+  c.call = (Paint)(rng() % 8);
+  c.dst = RandomImage(rng, rng() % 4 != 0 ? BMF_1BPP : kFormats[rng() % 5], 200, 40);
+  c.perPixelAlpha = rng() % 2 == 0;
+  c.src = RandomImage(rng, c.perPixelAlpha ? BMF_32BPP : kFormats[rng() % 5], 60, 20);
+  auto point = [&]() { return POINTL{Coordinate(rng, c.dst.size.cx), Coordinate(rng, c.dst.size.cy)}; };
+  for (int i = 0, n = 2 + (int)(rng() % 5); i < n; ++i) c.points.push_back(point());
+  POINTL a = point(), b = point();
+  c.rect = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1};
+  if (rng() % 12 == 0) std::swap(c.rect.left, c.rect.right);  // inverted
+  LONG sx = Coordinate(rng, c.src.size.cx), sy = Coordinate(rng, c.src.size.cy);
+  c.from = {sx, sy, sx + 1 + (LONG)(rng() % 80), sy + 1 + (LONG)(rng() % 20)};
+  // Every binary mix, with a different one for hatch gaps now and then.
+  ULONG fore = 1 + rng() % 16, back = rng() % 3 == 0 ? 1 + rng() % 16 : 0;
+  c.mix = fore | (back << 8);
+  c.winding = rng() % 2 == 0;
+  c.width = rng() % 2 == 0 ? 1 : 2 + rng() % 9;
+  for (ULONG& colour : c.colors) colour = (ULONG)rng() & 0xFFFFFF;
+  c.alpha = (BYTE)rng();
+  c.clip = (int)(rng() % 3);
+  for (int i = 0, n = c.clip == 1 ? 1 : 2 + (int)(rng() % 3); c.clip != 0 && i < n; ++i) {
+    POINTL p = point();
+    c.clipRects.push_back({p.x, p.y, p.x + 1 + (LONG)(rng() % 150), p.y + 1 + (LONG)(rng() % 30)});
+  }
+  return c;
+}
+
+TRIVERTEX Vertex(POINTL p, ULONG rgb) {
+  TRIVERTEX v{};
+  v.x = p.x;
+  v.y = p.y;
+  v.Red = (COLOR16)((rgb & 0xFF) << 8);
+  v.Green = (COLOR16)(rgb & 0xFF00);
+  v.Blue = (COLOR16)((rgb >> 8) & 0xFF00);
+  return v;
+}
+
+Outcome DrawPaint(const PaintCase& c, const Extras& e, bool rows) {
+  QzHostSetRowBlits(rows ? TRUE : FALSE);
+  Surface dst(c.dst), src(c.src);
+  Outcome out;
+  if (dst.so() == nullptr || src.so() == nullptr) return out;
+  CLIPOBJ* pco = nullptr;
+  if (c.clip == 1) pco = QzHostCreateClip(DC_RECT, c.clipRects.data(), 1);
+  if (c.clip == 2) pco = QzHostCreateRegionClip(c.clipRects.data(), (ULONG)c.clipRects.size());
+  TestBrush brush(e, dst.so(), c.colors[0] & 1);
+  POINTL origin = e.brushOrg, htOrigin = e.htOrg;
+  RECTL rect = c.rect;
+  SetLastError(0);
+  switch (c.call) {
+    case Paint::Paint:
+      out.ok = EngPaint(dst.so(), pco, brush.bo(), &origin, c.mix);
+      break;
+    case Paint::FillPath:
+    case Paint::StrokePath: {
+      PATHOBJ* path = QzHostCreatePolyPath(c.points.data(), (ULONG)c.points.size(), c.winding);
+      LINEATTRS la;
+      QzHostInitLineAttrs(&la, c.width);
+      out.ok = c.call == Paint::FillPath ? EngFillPath(dst.so(), path, pco, brush.bo(), &origin, c.mix,
+                                                       c.winding ? FP_WINDINGMODE : FP_ALTERNATEMODE)
+                                         : EngStrokePath(dst.so(), path, pco, nullptr, brush.bo(), &origin, &la, c.mix);
+      QzHostDeletePath(path);
+      break;
+    }
+    case Paint::LineTo:
+      out.ok = EngLineTo(dst.so(), pco, brush.bo(), c.points[0].x, c.points[0].y, c.points[1].x, c.points[1].y, nullptr,
+                         c.mix);
+      break;
+    case Paint::TextOut: {
+      // Built-in glyphs over an opaque box, with an underline.
+      std::u16string text = u"Ab9-?";
+      std::vector<POINTL> at(text.size());
+      for (size_t i = 0; i < at.size(); ++i) at[i] = {c.points[0].x + (LONG)i * 7, c.points[0].y};
+      STROBJ* str = QzHostCreateString(text.data(), (ULONG)text.size(), nullptr, at.data(), nullptr);
+      RECTL extra[2] = {{c.points[0].x, c.points[0].y, c.points[0].x + 30, c.points[0].y + 2}, {0, 0, 0, 0}};
+      BRUSHOBJ* opaque = QzHostCreateSolidBrush(1 - (c.colors[0] & 1), 0);
+      out.ok = EngTextOut(dst.so(), str, nullptr, pco, extra, c.winding ? &rect : nullptr, brush.bo(), opaque, &origin,
+                          c.mix);
+      QzHostDeleteBrush(opaque);
+      QzHostDeleteString(str);
+      break;
+    }
+    case Paint::GradientRect:
+    case Paint::GradientTriangle: {
+      TRIVERTEX v[3] = {Vertex({rect.left, rect.top}, c.colors[0]), Vertex({rect.right, rect.bottom}, c.colors[1]),
+                        Vertex(c.points[0], c.colors[2])};
+      GRADIENT_RECT gr = {0, 1};
+      GRADIENT_TRIANGLE gt = {0, 1, 2};
+      bool triangle = c.call == Paint::GradientTriangle;
+      ULONG mode = triangle ? GRADIENT_FILL_TRIANGLE : (c.winding ? GRADIENT_FILL_RECT_V : GRADIENT_FILL_RECT_H);
+      RECTL extents = {0, 0, c.dst.size.cx, c.dst.size.cy};
+      out.ok = EngGradientFill(dst.so(), pco, nullptr, v, 3, triangle ? (PVOID)&gt : (PVOID)&gr, 1, &extents,
+                               e.adjust ? nullptr : &htOrigin, mode);
+      break;
+    }
+    case Paint::AlphaBlend: {
+      BLENDOBJ blend{};
+      blend.BlendFunction.BlendOp = AC_SRC_OVER;
+      blend.BlendFunction.SourceConstantAlpha = c.alpha;
+      blend.BlendFunction.AlphaFormat = c.perPixelAlpha ? AC_SRC_ALPHA : 0;
+      RECTL from = c.from;
+      out.ok = EngAlphaBlend(dst.so(), src.so(), pco, nullptr, &rect, &from, &blend);
+      break;
+    }
+  }
+  out.error = GetLastError();
+  out.memory = dst.memory();
+  if (pco != nullptr) QzHostDeleteClip(pco);
+  return out;
+}
+
+TEST(RowPainting, PaintsTheSamePictureAsThePerPixelPath) {
+  std::mt19937 rng(20261220);
+  int drawn = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const PaintCase c = RandomPaintCase(rng);
+    const Extras e = RandomExtras(7000000u + (uint32_t)i);
+    SCOPED_TRACE("case " + std::to_string(i) + " call " + std::to_string((int)c.call) + " dst " +
+                 std::to_string(Bpp(c.dst.format)) + " brush " + std::to_string(e.brush) + " mix " +
+                 std::to_string(c.mix));
+    const Outcome reference = DrawPaint(c, e, false);
+    const Outcome rows = DrawPaint(c, e, true);
+    ASSERT_EQ(rows.ok, reference.ok);
+    ASSERT_EQ(rows.error, reference.error);
+    ASSERT_EQ(rows.memory.size(), reference.memory.size());
+    size_t first = 0;
+    while (first < rows.memory.size() && rows.memory[first] == reference.memory[first]) ++first;
+    ASSERT_EQ(first, rows.memory.size()) << "first different byte " << first << " of " << rows.memory.size()
+                                         << " (guard " << kGuard << ")";
+    if (reference.memory != c.dst.memory) ++drawn;
+    for (size_t g = 0; g < kGuard; ++g) {
+      ASSERT_EQ(rows.memory[g], c.dst.memory[g]);
+      ASSERT_EQ(rows.memory[rows.memory.size() - 1 - g], c.dst.memory[c.dst.memory.size() - 1 - g]);
+    }
+  }
+  QzHostSetRowBlits(TRUE);
   EXPECT_GT(drawn, 1000);
 }
 
