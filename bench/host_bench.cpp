@@ -57,22 +57,34 @@ void BM_PageBlit1To1(benchmark::State& state) {
 }
 BENCHMARK(BM_PageBlit1To1)->ArgsProduct({{1, 0}, {0, 3}})->Unit(benchmark::kMicrosecond);
 
+// The translation of 24-bit BGR colours to the page's two colours.
+struct BgrToMono {
+  BgrToMono() {
+    ULONG mono[2] = {0x000000, 0xFFFFFF};
+    srcPal = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
+    dstPal = EngCreatePalette(PAL_INDEXED, 2, mono, 0, 0, 0);
+    xlo = QzHostCreateXlate(srcPal, dstPal);
+  }
+  ~BgrToMono() {
+    QzHostDeleteXlate(xlo);
+    EngDeletePalette(srcPal);
+    EngDeletePalette(dstPal);
+  }
+  HPALETTE srcPal, dstPal;
+  XLATEOBJ* xlo;
+};
+
 void BM_Page24To1(benchmark::State& state) {
   SetPath(state);
   PageBitmap src(BMF_24BPP), dst(BMF_1BPP);
-  ULONG mono[2] = {0x000000, 0xFFFFFF};
-  HPALETTE srcPal = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
-  HPALETTE dstPal = EngCreatePalette(PAL_INDEXED, 2, mono, 0, 0, 0);
-  XLATEOBJ* xlo = QzHostCreateXlate(srcPal, dstPal);
+  BgrToMono xlate;
+  XLATEOBJ* xlo = xlate.xlo;
   RECTL dest = {0, 0, kPageWidth, kPageHeight};
   POINTL from = {0, 0};
   for (auto _ : state) {
     if (!EngCopyBits(dst.so(), src.so(), nullptr, xlo, &dest, &from)) state.SkipWithError("EngCopyBits");
     benchmark::ClobberMemory();
   }
-  QzHostDeleteXlate(xlo);
-  EngDeletePalette(srcPal);
-  EngDeletePalette(dstPal);
   QzHostSetRowBlits(TRUE);
 }
 BENCHMARK(BM_Page24To1)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
@@ -82,10 +94,8 @@ BENCHMARK(BM_Page24To1)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 void BM_PageHalftone(benchmark::State& state) {
   SetPath(state);
   PageBitmap src(BMF_24BPP), dst(BMF_1BPP);
-  ULONG mono[2] = {0x000000, 0xFFFFFF};
-  HPALETTE srcPal = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
-  HPALETTE dstPal = EngCreatePalette(PAL_INDEXED, 2, mono, 0, 0, 0);
-  XLATEOBJ* xlo = QzHostCreateXlate(srcPal, dstPal);
+  BgrToMono xlate;
+  XLATEOBJ* xlo = xlate.xlo;
   COLORADJUSTMENT ca{};
   ca.caSize = sizeof(ca);
   ca.caReferenceWhite = 10000;
@@ -99,9 +109,6 @@ void BM_PageHalftone(benchmark::State& state) {
     }
     benchmark::ClobberMemory();
   }
-  QzHostDeleteXlate(xlo);
-  EngDeletePalette(srcPal);
-  EngDeletePalette(dstPal);
   QzHostSetRowBlits(TRUE);
 }
 BENCHMARK(BM_PageHalftone)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);

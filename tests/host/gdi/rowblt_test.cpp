@@ -200,6 +200,24 @@ struct Outcome {
   std::vector<uint8_t> memory;
 };
 
+// Both paths must answer alike and leave every byte alike, padding included,
+// and neither may touch the guard bytes around the surface. Counts the cases
+// that drew something.
+void ExpectSameDrawing(const Outcome& rows, const Outcome& reference, const std::vector<uint8_t>& before, int* drawn) {
+  ASSERT_EQ(rows.ok, reference.ok);
+  ASSERT_EQ(rows.error, reference.error);
+  ASSERT_EQ(rows.memory.size(), reference.memory.size());
+  size_t first = 0;
+  while (first < rows.memory.size() && rows.memory[first] == reference.memory[first]) ++first;
+  ASSERT_EQ(first, rows.memory.size()) << "first different byte " << first << " of " << rows.memory.size() << " (guard "
+                                       << kGuard << ")";
+  if (reference.memory != before) ++*drawn;
+  for (size_t g = 0; g < kGuard; ++g) {
+    ASSERT_EQ(rows.memory[g], before[g]);
+    ASSERT_EQ(rows.memory[rows.memory.size() - 1 - g], before[before.size() - 1 - g]);
+  }
+}
+
 Outcome Draw(const Case& c, const Extras& e, bool rows) {
   QzHostSetRowBlits(rows ? TRUE : FALSE);
   Surface dst(c.dst), src(c.src);
@@ -289,18 +307,8 @@ TEST(RowBlits, DrawTheSamePictureAsThePerPixelPath) {
     const Extras e = RandomExtras(20261219u + (uint32_t)i);
     const Outcome reference = Draw(c, e, false);
     const Outcome rows = Draw(c, e, true);
-    ASSERT_EQ(rows.ok, reference.ok);
-    ASSERT_EQ(rows.error, reference.error);
-    ASSERT_EQ(rows.memory.size(), reference.memory.size());
-    size_t first = 0;
-    while (first < rows.memory.size() && rows.memory[first] == reference.memory[first]) ++first;
-    ASSERT_EQ(first, rows.memory.size()) << "first different byte " << first << " of " << rows.memory.size()
-                                         << " (guard " << kGuard << ")";
-    if (reference.memory != c.dst.memory) ++drawn;
-    for (size_t g = 0; g < kGuard; ++g) {
-      ASSERT_EQ(rows.memory[g], c.dst.memory[g]);
-      ASSERT_EQ(rows.memory[rows.memory.size() - 1 - g], c.dst.memory[c.dst.memory.size() - 1 - g]);
-    }
+    ExpectSameDrawing(rows, reference, c.dst.memory, &drawn);
+    if (HasFatalFailure()) return;
   }
   QzHostSetRowBlits(TRUE);
   // A good share of the table must draw something, or it proves little.
@@ -450,18 +458,8 @@ TEST(RowPainting, PaintsTheSamePictureAsThePerPixelPath) {
                  std::to_string(c.mix));
     const Outcome reference = DrawPaint(c, e, false);
     const Outcome rows = DrawPaint(c, e, true);
-    ASSERT_EQ(rows.ok, reference.ok);
-    ASSERT_EQ(rows.error, reference.error);
-    ASSERT_EQ(rows.memory.size(), reference.memory.size());
-    size_t first = 0;
-    while (first < rows.memory.size() && rows.memory[first] == reference.memory[first]) ++first;
-    ASSERT_EQ(first, rows.memory.size()) << "first different byte " << first << " of " << rows.memory.size()
-                                         << " (guard " << kGuard << ")";
-    if (reference.memory != c.dst.memory) ++drawn;
-    for (size_t g = 0; g < kGuard; ++g) {
-      ASSERT_EQ(rows.memory[g], c.dst.memory[g]);
-      ASSERT_EQ(rows.memory[rows.memory.size() - 1 - g], c.dst.memory[c.dst.memory.size() - 1 - g]);
-    }
+    ExpectSameDrawing(rows, reference, c.dst.memory, &drawn);
+    if (HasFatalFailure()) return;
   }
   QzHostSetRowBlits(TRUE);
   EXPECT_GT(drawn, 1000);
