@@ -140,6 +140,17 @@ void DropCaches(Store& s) {
   s.stamp = -1;
 }
 
+// Takes a key's row and values out of the caches when a write changes them,
+// so that what the caches keep through the write is still what it leaves.
+void ForgetKey(Store& s, int64_t id) {
+  s.keys.erase(id);
+  auto it = s.values.lower_bound({id, std::u16string()});
+  while (it != s.values.end() && it->first.first == id) {
+    if (it->second) s.valueBytes -= it->second->data.size();
+    it = s.values.erase(it);
+  }
+}
+
 // Set in a forked child: the connection it inherited belongs to the parent.
 std::atomic<bool> forked{false};
 
@@ -253,14 +264,17 @@ OpenResult OpenChecked(const std::string& path, uint64_t firstCount, sqlite3** o
   Exec(db, "PRAGMA synchronous=OFF");
   std::string mode = QueryText(db, "PRAGMA journal_mode=WAL", &rc);
   if (rc != SQLITE_OK || mode != "wal") return damaged(rc != SQLITE_OK ? sqlite3_errmsg(db) : "no WAL journal");
-  std::string check = QueryText(db, "PRAGMA quick_check", &rc);
-  if (rc != SQLITE_OK || check != "ok") return damaged(rc != SQLITE_OK ? sqlite3_errmsg(db) : check);
-
-  if (!Exec(db, "BEGIN IMMEDIATE")) return damaged(sqlite3_errmsg(db));
-  std::string version = QueryText(db, "PRAGMA user_version", &rc);
-  std::string objects = QueryText(db, "SELECT count(*) FROM sqlite_master", &rc);
+  // The check reads in a snapshot, so an open waits for no writer; only a
+  // store that must be laid out or brought up to date takes the write lock.
+  if (!Exec(db, "BEGIN")) return damaged(sqlite3_errmsg(db));
+  std::string header = QueryText(db,
+                                 "SELECT user_version || ',' || (SELECT count(*) FROM sqlite_master)"
+                                 " FROM pragma_user_version",
+                                 &rc);
   bool ok = rc == SQLITE_OK;
-  if (ok && version == "0" && objects == "0") {
+  if (ok && header == "0,0") {
+    Exec(db, "ROLLBACK");
+    if (!Exec(db, "BEGIN IMMEDIATE")) return damaged(sqlite3_errmsg(db));
     // A new store: the layout, the four hive roots and the classes key,
     // which always exists.
     ok = Exec(db, kSchema) && Exec(db, kChangesSchema);
@@ -309,15 +323,29 @@ OpenResult OpenChecked(const std::string& path, uint64_t firstCount, sqlite3** o
       return OpenResult::kFailed;
     }
   } else if (ok) {
+    // Damage shows in the root page of a table or index, which this reads
+    // for each of them (a seek that finds nothing still reads the root),
+    // rather than every page of a store that grows with the machine.
     std::string roots =
-        QueryText(db, "SELECT count(*) FROM keys WHERE id BETWEEN 1 AND 4 AND parent = 0 AND depth = 0", &rc);
-    if (version != std::to_string(kSchemaVersion) || rc != SQLITE_OK || roots != "4") {
+        QueryText(db,
+                  "SELECT (SELECT count(*) FROM keys WHERE id BETWEEN 1 AND 4 AND parent = 0 AND depth = 0)"
+                  " || ',' || (SELECT count(*) FROM keys INDEXED BY keys_by_parent WHERE parent = -1)"
+                  " || ',' || (SELECT count(*) FROM vals WHERE id = -1)"
+                  " || ',' || (SELECT count(*) FROM vals INDEXED BY vals_by_key WHERE key = -1)"
+                  " || ',' || (SELECT count(*) FROM sqlite_sequence)",
+                  &rc);
+    if (rc != SQLITE_OK && rc != SQLITE_ERROR) return damaged(sqlite3_errmsg(db));
+    if (header.substr(0, header.find(',')) != std::to_string(kSchemaVersion) || rc != SQLITE_OK ||
+        roots.compare(0, 8, "4,0,0,0,") != 0) {
       Exec(db, "ROLLBACK");
       return damaged("not a registry of this host");
     }
     // A store from before the change count gets it.
     std::string counted = QueryText(db, "SELECT count(*) FROM changes", &rc);
+    if (rc != SQLITE_OK && rc != SQLITE_ERROR) return damaged(sqlite3_errmsg(db));
     if (rc != SQLITE_OK) {
+      Exec(db, "ROLLBACK");
+      if (!Exec(db, "BEGIN IMMEDIATE")) return damaged(sqlite3_errmsg(db));
       char first[96];
       std::snprintf(first, sizeof first, "%s; INSERT INTO changes VALUES(%lld)", kChangesSchema,
                     (long long)(firstCount & INT64_MAX));
@@ -543,7 +571,12 @@ void Transaction::Begin() {
   try {
     Statement(write_ ? "BEGIN IMMEDIATE" : "BEGIN").Run();
     if (write_) {
-      DropCaches(s);
+      // Caches current when the write starts stay: the write takes out what
+      // it changes, and its commit moves them on to the count it makes.
+      Statement st("SELECT n FROM changes");
+      if (!st.Step()) throw StoreFailure{ERROR_REGISTRY_CORRUPT};
+      keepCaches_ = s.stamp >= 0 && st.Int(0) == s.stamp;
+      if (!keepCaches_) DropCaches(s);
       s.writing = true;
       changesAtBegin_ = sqlite3_total_changes64(c.db);
     } else {
@@ -587,9 +620,9 @@ void Transaction::Commit() {
   Store& s = TheStore();
   bool published = false;
   uint64_t before = 0;
+  int64_t n = -1;
   try {
     if (write_ && sqlite3_total_changes64(Current().db) != changesAtBegin_) {
-      int64_t n = 0;
       {
         Statement("UPDATE changes SET n = n + 1").Run();
         Statement st("SELECT n FROM changes");
@@ -606,6 +639,7 @@ void Transaction::Commit() {
       }
     }
     Statement("COMMIT").Run();
+    if (n >= 0 && keepCaches_) s.stamp = n;
   } catch (...) {
     if (published) s.count.Store(before);
     Exec(Current().db, "ROLLBACK");
@@ -752,6 +786,8 @@ bool HasChildren(const KeyRow& key) {
 }
 
 void ClearKey(const KeyRow& key) {
+  // The caches may hold any of the rows below: none of them stays.
+  DropCaches(TheStore());
   // The rows below the key, found level by level by SQLite, not by recursion.
   {
     Statement st(
@@ -783,6 +819,7 @@ void DeleteSubtree(const KeyRow& key) {
 }
 
 void TouchKey(const KeyRow& key) {
+  ForgetKey(TheStore(), key.id);
   Statement("UPDATE keys SET written = ?2 WHERE id = ?1").Bind(1, key.id).Bind(2, TimeValue(Now())).Run();
 }
 
