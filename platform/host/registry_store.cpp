@@ -123,7 +123,8 @@ struct Store {
   int64_t stamp = -1;  // -1: the caches hold nothing known
   SharedCount count;
   Transaction* deferred = nullptr;  // the read call running on the caches, until it needs a snapshot
-  bool writing = false;             // the open transaction writes: the caches are off
+  bool writing = false;             // the open transaction writes: nothing goes into the caches
+  bool writeOnCaches = false;       // ...but it began on current caches, which it may read
   uint64_t generation = 1;
   std::string generationRoot;
 };
@@ -578,6 +579,7 @@ void Transaction::Begin() {
       keepCaches_ = s.stamp >= 0 && st.Int(0) == s.stamp;
       if (!keepCaches_) DropCaches(s);
       s.writing = true;
+      s.writeOnCaches = keepCaches_;
       changesAtBegin_ = sqlite3_total_changes64(c.db);
     } else {
       // Starts the snapshot: the count it holds is what the caches must match.
@@ -594,7 +596,7 @@ void Transaction::Begin() {
   } catch (const CachesBehind&) {
     throw;
   } catch (...) {
-    if (write_) s.writing = false;
+    if (write_) s.writing = s.writeOnCaches = false;
     if (c.db != nullptr) Exec(c.db, "ROLLBACK");
     begun_ = false;
     c.depth = 0;
@@ -609,7 +611,7 @@ Transaction::~Transaction() {
   if (s.deferred == this) s.deferred = nullptr;
   if (c.db == nullptr || c.depth == 0) return;
   if (outermost_ && begun_ && !done_) Exec(c.db, "ROLLBACK");
-  if (outermost_) s.writing = false;
+  if (outermost_) s.writing = s.writeOnCaches = false;
   --c.depth;
 }
 
@@ -692,7 +694,7 @@ KeyRow HiveRoot(int hive) {
 
 bool LoadKey(int64_t id, KeyRow* out) {
   Store& s = TheStore();
-  if (!s.writing) {
+  if (!s.writing || s.writeOnCaches) {
     auto it = s.keys.find(id);
     if (it != s.keys.end()) {
       *out = it->second;
@@ -826,7 +828,7 @@ void TouchKey(const KeyRow& key) {
 bool FindValue(const KeyRow& key, std::u16string_view name, ValueRow* out) {
   Store& s = TheStore();
   std::pair<int64_t, std::u16string> slot(key.id, name);
-  if (!s.writing) {
+  if (!s.writing || s.writeOnCaches) {
     auto it = s.values.find(slot);
     if (it != s.values.end()) {
       if (!it->second) return false;
