@@ -459,11 +459,25 @@ TEST_F(RegistryTest, DamagedStoreStartsEmptyAndIsSetAside) {
   std::string flipped = good;
   for (size_t i = 4096; i < flipped.size(); ++i) flipped[i] = (char)~flipped[i];
 
+  // The root pages of the layout, in the order a new store creates them:
+  // keys, sqlite_sequence, keys_by_parent, vals, vals_by_key, changes.
+  auto rootFlipped = [&](int page) {
+    std::string one = good;
+    for (size_t i = (size_t)(page - 1) * 4096; i < (size_t)page * 4096 && i < one.size(); ++i) one[i] = (char)~one[i];
+    std::ofstream(store, std::ios::binary) << one;
+  };
+  ASSERT_GE(good.size(), 7u * 4096);
+
   namespace fs = std::filesystem;
   const struct {
     const char* what;
     std::function<void()> make;
   } cases[] = {
+      {"keys root flipped", [&] { rootFlipped(2); }},
+      {"key index root flipped", [&] { rootFlipped(4); }},
+      {"values root flipped", [&] { rootFlipped(5); }},
+      {"value index root flipped", [&] { rootFlipped(6); }},
+      {"change count root flipped", [&] { rootFlipped(7); }},
       {"text", [&] { std::ofstream(store, std::ios::binary) << "not a registry\n"; }},
       {"cut in half", [&] { std::ofstream(store, std::ios::binary) << good.substr(0, good.size() / 2); }},
       {"pages flipped", [&] { std::ofstream(store, std::ios::binary) << flipped; }},
