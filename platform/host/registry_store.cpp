@@ -222,6 +222,21 @@ std::string QueryText(sqlite3* db, const char* sql, int* rc) {
   return out;
 }
 
+// The first column of every row a query answers with, one after another.
+std::string QueryRows(sqlite3* db, const char* sql, int* rc) {
+  sqlite3_stmt* st = nullptr;
+  std::string out;
+  *rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+  while (*rc == SQLITE_OK && (*rc = sqlite3_step(st)) == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(st, 0);
+    if (text != nullptr) out += reinterpret_cast<const char*>(text);
+    *rc = SQLITE_OK;
+  }
+  if (*rc == SQLITE_DONE) *rc = SQLITE_OK;
+  sqlite3_finalize(st);
+  return out;
+}
+
 int64_t TimeValue(const FILETIME& t) { return (int64_t)(((uint64_t)t.dwHighDateTime << 32) | t.dwLowDateTime); }
 
 FILETIME FileTimeOf(int64_t v) {
@@ -268,12 +283,10 @@ OpenResult OpenChecked(const std::string& path, uint64_t firstCount, sqlite3** o
   // The check reads in a snapshot, so an open waits for no writer; only a
   // store that must be laid out or brought up to date takes the write lock.
   if (!Exec(db, "BEGIN")) return damaged(sqlite3_errmsg(db));
-  std::string header = QueryText(db,
-                                 "SELECT user_version || ',' || (SELECT count(*) FROM sqlite_master)"
-                                 " FROM pragma_user_version",
-                                 &rc);
+  std::string version = QueryText(db, "PRAGMA user_version", &rc);
+  std::string objects = rc == SQLITE_OK ? QueryText(db, "SELECT count(*) FROM sqlite_master", &rc) : std::string();
   bool ok = rc == SQLITE_OK;
-  if (ok && header == "0,0") {
+  if (ok && version == "0" && objects == "0") {
     Exec(db, "ROLLBACK");
     if (!Exec(db, "BEGIN IMMEDIATE")) return damaged(sqlite3_errmsg(db));
     // A new store: the layout, the four hive roots and the classes key,
@@ -324,34 +337,39 @@ OpenResult OpenChecked(const std::string& path, uint64_t firstCount, sqlite3** o
       return OpenResult::kFailed;
     }
   } else if (ok) {
-    // Damage shows in the root page of a table or index, which this reads
-    // for each of them (a seek that finds nothing still reads the root),
-    // rather than every page of a store that grows with the machine.
-    std::string roots =
-        QueryText(db,
-                  "SELECT (SELECT count(*) FROM keys WHERE id BETWEEN 1 AND 4 AND parent = 0 AND depth = 0)"
-                  " || ',' || (SELECT count(*) FROM keys INDEXED BY keys_by_parent WHERE parent = -1)"
-                  " || ',' || (SELECT count(*) FROM vals WHERE id = -1)"
-                  " || ',' || (SELECT count(*) FROM vals INDEXED BY vals_by_key WHERE key = -1)"
-                  " || ',' || (SELECT count(*) FROM sqlite_sequence)",
-                  &rc);
-    if (rc != SQLITE_OK && rc != SQLITE_ERROR) return damaged(sqlite3_errmsg(db));
-    if (header.substr(0, header.find(',')) != std::to_string(kSchemaVersion) || rc != SQLITE_OK ||
-        roots.compare(0, 8, "4,0,0,0,") != 0) {
+    if (version != std::to_string(kSchemaVersion)) {
       Exec(db, "ROLLBACK");
       return damaged("not a registry of this host");
     }
     // A store from before the change count gets it.
-    std::string counted = QueryText(db, "SELECT count(*) FROM changes", &rc);
-    if (rc != SQLITE_OK && rc != SQLITE_ERROR) return damaged(sqlite3_errmsg(db));
-    if (rc != SQLITE_OK) {
+    if (sqlite3_table_column_metadata(db, nullptr, "changes", "n", nullptr, nullptr, nullptr, nullptr, nullptr) !=
+        SQLITE_OK) {
       Exec(db, "ROLLBACK");
       if (!Exec(db, "BEGIN IMMEDIATE")) return damaged(sqlite3_errmsg(db));
       char first[96];
       std::snprintf(first, sizeof first, "%s; INSERT INTO changes VALUES(%lld)", kChangesSchema,
                     (long long)(firstCount & INT64_MAX));
       ok = Exec(db, first);
-    } else if (counted != "1") {
+    }
+    // Damage shows in the root page of a table or index, which a seek reads
+    // even when it finds nothing: one statement reads every root, the hive
+    // roots and the change count, instead of every page of a store that
+    // grows with the machine. A row per hive root, one for the count.
+    std::string rows = ok ? QueryRows(db,
+                                      "SELECT 'k' FROM keys WHERE id < 5 AND parent = 0 AND depth = 0"
+                                      " UNION ALL SELECT 'c' FROM changes"
+                                      " UNION ALL SELECT 'x' FROM keys INDEXED BY keys_by_parent WHERE parent = -1"
+                                      " UNION ALL SELECT 'x' FROM vals WHERE id = -1"
+                                      " UNION ALL SELECT 'x' FROM vals INDEXED BY vals_by_key WHERE key = -1"
+                                      " UNION ALL SELECT 'x' FROM sqlite_sequence WHERE rowid = -1",
+                                      &rc)
+                          : std::string();
+    if (ok && rc != SQLITE_OK && rc != SQLITE_ERROR) return damaged(sqlite3_errmsg(db));
+    if (ok && (rc != SQLITE_OK || rows.substr(0, 4) != "kkkk" || rows.find_first_not_of("kc") != std::string::npos)) {
+      Exec(db, "ROLLBACK");
+      return damaged("not a registry of this host");
+    }
+    if (ok && rows != "kkkkc") {
       Exec(db, "ROLLBACK");
       return damaged("no change count");
     }
