@@ -123,7 +123,8 @@ struct Store {
   int64_t stamp = -1;  // -1: the caches hold nothing known
   SharedCount count;
   Transaction* deferred = nullptr;  // the read call running on the caches, until it needs a snapshot
-  bool writing = false;             // the open transaction writes: the caches are off
+  bool writing = false;             // the open transaction writes: nothing goes into the caches
+  bool writeOnCaches = false;       // ...but it began on current caches, which it may read
   uint64_t generation = 1;
   std::string generationRoot;
 };
@@ -138,6 +139,17 @@ void DropCaches(Store& s) {
   s.values.clear();
   s.valueBytes = 0;
   s.stamp = -1;
+}
+
+// Takes a key's row and values out of the caches when a write changes them,
+// so that what the caches keep through the write is still what it leaves.
+void ForgetKey(Store& s, int64_t id) {
+  s.keys.erase(id);
+  auto it = s.values.lower_bound({id, std::u16string()});
+  while (it != s.values.end() && it->first.first == id) {
+    if (it->second) s.valueBytes -= it->second->data.size();
+    it = s.values.erase(it);
+  }
 }
 
 // Set in a forked child: the connection it inherited belongs to the parent.
@@ -210,6 +222,21 @@ std::string QueryText(sqlite3* db, const char* sql, int* rc) {
   return out;
 }
 
+// The first column of every row a query answers with, one after another.
+std::string QueryRows(sqlite3* db, const char* sql, int* rc) {
+  sqlite3_stmt* st = nullptr;
+  std::string out;
+  *rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+  while (*rc == SQLITE_OK && (*rc = sqlite3_step(st)) == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(st, 0);
+    if (text != nullptr) out += reinterpret_cast<const char*>(text);
+    *rc = SQLITE_OK;
+  }
+  if (*rc == SQLITE_DONE) *rc = SQLITE_OK;
+  sqlite3_finalize(st);
+  return out;
+}
+
 int64_t TimeValue(const FILETIME& t) { return (int64_t)(((uint64_t)t.dwHighDateTime << 32) | t.dwLowDateTime); }
 
 FILETIME FileTimeOf(int64_t v) {
@@ -253,14 +280,15 @@ OpenResult OpenChecked(const std::string& path, uint64_t firstCount, sqlite3** o
   Exec(db, "PRAGMA synchronous=OFF");
   std::string mode = QueryText(db, "PRAGMA journal_mode=WAL", &rc);
   if (rc != SQLITE_OK || mode != "wal") return damaged(rc != SQLITE_OK ? sqlite3_errmsg(db) : "no WAL journal");
-  std::string check = QueryText(db, "PRAGMA quick_check", &rc);
-  if (rc != SQLITE_OK || check != "ok") return damaged(rc != SQLITE_OK ? sqlite3_errmsg(db) : check);
-
-  if (!Exec(db, "BEGIN IMMEDIATE")) return damaged(sqlite3_errmsg(db));
+  // The check reads in a snapshot, so an open waits for no writer; only a
+  // store that must be laid out or brought up to date takes the write lock.
+  if (!Exec(db, "BEGIN")) return damaged(sqlite3_errmsg(db));
   std::string version = QueryText(db, "PRAGMA user_version", &rc);
-  std::string objects = QueryText(db, "SELECT count(*) FROM sqlite_master", &rc);
+  std::string objects = rc == SQLITE_OK ? QueryText(db, "SELECT count(*) FROM sqlite_master", &rc) : std::string();
   bool ok = rc == SQLITE_OK;
   if (ok && version == "0" && objects == "0") {
+    Exec(db, "ROLLBACK");
+    if (!Exec(db, "BEGIN IMMEDIATE")) return damaged(sqlite3_errmsg(db));
     // A new store: the layout, the four hive roots and the classes key,
     // which always exists.
     ok = Exec(db, kSchema) && Exec(db, kChangesSchema);
@@ -309,20 +337,39 @@ OpenResult OpenChecked(const std::string& path, uint64_t firstCount, sqlite3** o
       return OpenResult::kFailed;
     }
   } else if (ok) {
-    std::string roots =
-        QueryText(db, "SELECT count(*) FROM keys WHERE id BETWEEN 1 AND 4 AND parent = 0 AND depth = 0", &rc);
-    if (version != std::to_string(kSchemaVersion) || rc != SQLITE_OK || roots != "4") {
+    if (version != std::to_string(kSchemaVersion)) {
       Exec(db, "ROLLBACK");
       return damaged("not a registry of this host");
     }
     // A store from before the change count gets it.
-    std::string counted = QueryText(db, "SELECT count(*) FROM changes", &rc);
-    if (rc != SQLITE_OK) {
+    if (sqlite3_table_column_metadata(db, nullptr, "changes", "n", nullptr, nullptr, nullptr, nullptr, nullptr) !=
+        SQLITE_OK) {
+      Exec(db, "ROLLBACK");
+      if (!Exec(db, "BEGIN IMMEDIATE")) return damaged(sqlite3_errmsg(db));
       char first[96];
       std::snprintf(first, sizeof first, "%s; INSERT INTO changes VALUES(%lld)", kChangesSchema,
                     (long long)(firstCount & INT64_MAX));
       ok = Exec(db, first);
-    } else if (counted != "1") {
+    }
+    // Damage shows in the root page of a table or index, which a seek reads
+    // even when it finds nothing: one statement reads every root, the hive
+    // roots and the change count, instead of every page of a store that
+    // grows with the machine. A row per hive root, one for the count.
+    std::string rows = ok ? QueryRows(db,
+                                      "SELECT 'k' FROM keys WHERE id < 5 AND parent = 0 AND depth = 0"
+                                      " UNION ALL SELECT 'c' FROM changes"
+                                      " UNION ALL SELECT 'x' FROM keys INDEXED BY keys_by_parent WHERE parent = -1"
+                                      " UNION ALL SELECT 'x' FROM vals WHERE id = -1"
+                                      " UNION ALL SELECT 'x' FROM vals INDEXED BY vals_by_key WHERE key = -1"
+                                      " UNION ALL SELECT 'x' FROM sqlite_sequence WHERE rowid = -1",
+                                      &rc)
+                          : std::string();
+    if (ok && rc != SQLITE_OK && rc != SQLITE_ERROR) return damaged(sqlite3_errmsg(db));
+    if (ok && (rc != SQLITE_OK || rows.substr(0, 4) != "kkkk" || rows.find_first_not_of("kc") != std::string::npos)) {
+      Exec(db, "ROLLBACK");
+      return damaged("not a registry of this host");
+    }
+    if (ok && rows != "kkkkc") {
       Exec(db, "ROLLBACK");
       return damaged("no change count");
     }
@@ -543,8 +590,14 @@ void Transaction::Begin() {
   try {
     Statement(write_ ? "BEGIN IMMEDIATE" : "BEGIN").Run();
     if (write_) {
-      DropCaches(s);
+      // Caches current when the write starts stay: the write takes out what
+      // it changes, and its commit moves them on to the count it makes.
+      Statement st("SELECT n FROM changes");
+      if (!st.Step()) throw StoreFailure{ERROR_REGISTRY_CORRUPT};
+      keepCaches_ = s.stamp >= 0 && st.Int(0) == s.stamp;
+      if (!keepCaches_) DropCaches(s);
       s.writing = true;
+      s.writeOnCaches = keepCaches_;
       changesAtBegin_ = sqlite3_total_changes64(c.db);
     } else {
       // Starts the snapshot: the count it holds is what the caches must match.
@@ -561,7 +614,7 @@ void Transaction::Begin() {
   } catch (const CachesBehind&) {
     throw;
   } catch (...) {
-    if (write_) s.writing = false;
+    if (write_) s.writing = s.writeOnCaches = false;
     if (c.db != nullptr) Exec(c.db, "ROLLBACK");
     begun_ = false;
     c.depth = 0;
@@ -576,7 +629,7 @@ Transaction::~Transaction() {
   if (s.deferred == this) s.deferred = nullptr;
   if (c.db == nullptr || c.depth == 0) return;
   if (outermost_ && begun_ && !done_) Exec(c.db, "ROLLBACK");
-  if (outermost_) s.writing = false;
+  if (outermost_) s.writing = s.writeOnCaches = false;
   --c.depth;
 }
 
@@ -587,9 +640,9 @@ void Transaction::Commit() {
   Store& s = TheStore();
   bool published = false;
   uint64_t before = 0;
+  int64_t n = -1;
   try {
     if (write_ && sqlite3_total_changes64(Current().db) != changesAtBegin_) {
-      int64_t n = 0;
       {
         Statement("UPDATE changes SET n = n + 1").Run();
         Statement st("SELECT n FROM changes");
@@ -606,6 +659,7 @@ void Transaction::Commit() {
       }
     }
     Statement("COMMIT").Run();
+    if (n >= 0 && keepCaches_) s.stamp = n;
   } catch (...) {
     if (published) s.count.Store(before);
     Exec(Current().db, "ROLLBACK");
@@ -658,7 +712,7 @@ KeyRow HiveRoot(int hive) {
 
 bool LoadKey(int64_t id, KeyRow* out) {
   Store& s = TheStore();
-  if (!s.writing) {
+  if (!s.writing || s.writeOnCaches) {
     auto it = s.keys.find(id);
     if (it != s.keys.end()) {
       *out = it->second;
@@ -752,6 +806,8 @@ bool HasChildren(const KeyRow& key) {
 }
 
 void ClearKey(const KeyRow& key) {
+  // The caches may hold any of the rows below: none of them stays.
+  DropCaches(TheStore());
   // The rows below the key, found level by level by SQLite, not by recursion.
   {
     Statement st(
@@ -783,13 +839,14 @@ void DeleteSubtree(const KeyRow& key) {
 }
 
 void TouchKey(const KeyRow& key) {
+  ForgetKey(TheStore(), key.id);
   Statement("UPDATE keys SET written = ?2 WHERE id = ?1").Bind(1, key.id).Bind(2, TimeValue(Now())).Run();
 }
 
 bool FindValue(const KeyRow& key, std::u16string_view name, ValueRow* out) {
   Store& s = TheStore();
   std::pair<int64_t, std::u16string> slot(key.id, name);
-  if (!s.writing) {
+  if (!s.writing || s.writeOnCaches) {
     auto it = s.values.find(slot);
     if (it != s.values.end()) {
       if (!it->second) return false;

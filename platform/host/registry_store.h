@@ -80,6 +80,7 @@ class Transaction {
   bool begun_ = false;
   bool done_ = false;
   int64_t changesAtBegin_ = 0;
+  bool keepCaches_ = false;  // a write that began on current caches
 };
 
 // Joins the registry calls this thread makes while it lives into one write

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace qzspool {
@@ -341,8 +342,11 @@ QZHOST_API BOOL WINAPI AddPrinterDriverExW(LPWSTR pName, DWORD Level, LPBYTE pDr
     EnsureHostDirectory(DriverDirectory(directory) + u"\\" + VersionText(d.version));
     // New files are loaded anew.
     DropConfigModules();
-    for (const WString& f : files) {
-      DWORD error = InstallDriverFile(directory, d.version, f, dwFileCopyFlags);
+    for (size_t i = 0; i < files.size(); ++i) {
+      // A file named twice (the driver is often its own data file) is put in
+      // once: the second time would only compare it with itself.
+      if (std::find(files.begin(), files.begin() + (long)i, files[i]) != files.begin() + (long)i) continue;
+      DWORD error = InstallDriverFile(directory, d.version, files[i], dwFileCopyFlags);
       if (error != ERROR_SUCCESS) return Fail(error);
     }
     DWORD rc = StoreDriver(d);

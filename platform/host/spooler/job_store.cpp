@@ -7,6 +7,7 @@
 #include "platform/host.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +67,57 @@ class Reader {
   const std::vector<BYTE>& bytes_;
   size_t pos_ = 0;
 };
+
+// The job record is rewritten in place, under an exclusive lock that readers
+// take shared, so another process never reads half a record. A rename over
+// the old record would do the same, but on ext4 it forces the new file's data
+// to the disk first, which costs more than the whole job. The record keeps
+// its length from its first write on (only its counts change), so a process
+// killed in the middle of the write leaves one record or the other.
+bool ReadRecordFile(const std::string& path, std::vector<BYTE>* out) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = flock(fd, LOCK_SH) == 0;
+  out->clear();
+  BYTE chunk[4096];
+  while (ok) {
+    ssize_t n = ::read(fd, chunk, sizeof(chunk));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    out->insert(out->end(), chunk, chunk + n);
+  }
+  ::close(fd);  // releases the lock
+  return ok;
+}
+
+bool WriteRecordFile(int fd, const std::vector<BYTE>& bytes) {
+  bool ok = flock(fd, LOCK_EX) == 0;
+  ssize_t n = -1;
+  while (ok && (n = ::pwrite(fd, bytes.data(), bytes.size(), 0)) < 0 && errno == EINTR) {
+  }
+  // Whatever lies behind a shorter record goes; it would not be read anyway.
+  ok = ok && n == (ssize_t)bytes.size() && ftruncate(fd, (off_t)bytes.size()) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+std::vector<BYTE> RecordOf(const JobData& job) {
+  std::vector<BYTE> out(kJobMagic, kJobMagic + sizeof(kJobMagic));
+  PutU32(&out, job.id);
+  PutU32(&out, job.status);
+  PutU32(&out, job.priority);
+  PutU32(&out, job.totalPages);
+  PutU32(&out, job.pagesPrinted);
+  PutU32(&out, job.hasDocument ? 1 : 0);
+  WORD time[8];
+  static_assert(sizeof(time) == sizeof(SYSTEMTIME));
+  std::memcpy(time, &job.submitted, sizeof(time));
+  for (int i = 0; i < 8; i += 2) PutU32(&out, (uint32_t)time[i] | ((uint32_t)time[i + 1] << 16));
+  PutText(&out, job.printer);
+  PutText(&out, job.document);
+  PutText(&out, job.datatype);
+  return out;
+}
 
 bool ReadWholeFile(const std::string& path, std::vector<BYTE>* out) {
   FILE* f = std::fopen(path.c_str(), "rb");
@@ -168,43 +220,21 @@ DWORD CreateJob(JobData* job) {
       if (errno == EEXIST) continue;
       return 0;
     }
-    ::close(fd);
     job->id = id;
-    if (!CreateEmptyFile(JobFilePath(id, "spl")) || !CreateEmptyFile(JobFilePath(id, "wrl")) || !SaveJob(*job)) {
+    // The record goes in last, through the claim, so a reader that finds it
+    // finds the job's other files too.
+    if (!CreateEmptyFile(JobFilePath(id, "spl")) || !CreateEmptyFile(JobFilePath(id, "wrl"))) {
+      ::close(fd);
       return 0;
     }
-    return id;
+    return WriteRecordFile(fd, RecordOf(*job)) ? id : 0;
   }
   return 0;
 }
 
 bool SaveJob(const JobData& job) {
-  std::vector<BYTE> out(kJobMagic, kJobMagic + sizeof(kJobMagic));
-  PutU32(&out, job.id);
-  PutU32(&out, job.status);
-  PutU32(&out, job.priority);
-  PutU32(&out, job.totalPages);
-  PutU32(&out, job.pagesPrinted);
-  PutU32(&out, job.hasDocument ? 1 : 0);
-  WORD time[8];
-  static_assert(sizeof(time) == sizeof(SYSTEMTIME));
-  std::memcpy(time, &job.submitted, sizeof(time));
-  for (int i = 0; i < 8; i += 2) PutU32(&out, (uint32_t)time[i] | ((uint32_t)time[i + 1] << 16));
-  PutText(&out, job.printer);
-  PutText(&out, job.document);
-  PutText(&out, job.datatype);
-  // Written aside under a name of this process's own and renamed, so a
-  // reader never sees half a record.
-  std::string path = JobFilePath(job.id, "shd");
-  std::string temp = path + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  ::close(fd);
-  if (!AppendFile(temp, out.data(), out.size()) || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  int fd = ::open(JobFilePath(job.id, "shd").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  return fd >= 0 && WriteRecordFile(fd, RecordOf(job));
 }
 
 bool RemoveJob(DWORD id) {
@@ -218,7 +248,7 @@ bool RemoveJob(DWORD id) {
 bool LoadJob(DWORD id, JobData* out) {
   if (id == 0 || id > kMaxJobId) return false;
   std::vector<BYTE> bytes;
-  if (!ReadWholeFile(JobFilePath(id, "shd"), &bytes)) return false;
+  if (!ReadRecordFile(JobFilePath(id, "shd"), &bytes)) return false;
   Reader r(bytes);
   JobData job;
   uint32_t hasDocument = 0;

@@ -167,18 +167,28 @@ DWORD DeleteStoredPrinter(const WString& name) {
 DWORD StorePrinter(const PrinterData& p) {
   qzhost::registry::WriteBatch batch;
   RegKey key;
-  LSTATUS rc = key.Create(HKEY_LOCAL_MACHINE, PrinterKeyPath(p.name), KEY_ALL_ACCESS);
+  DWORD disposition = 0;
+  LSTATUS rc = key.Create(HKEY_LOCAL_MACHINE, PrinterKeyPath(p.name), KEY_ALL_ACCESS, &disposition);
   if (rc != ERROR_SUCCESS) return (DWORD)rc;
+  // A printer stored again (a new default DEVMODE, changed attributes) writes
+  // only the values that changed; the others stay as they are.
+  const bool existed = disposition == REG_OPENED_EXISTING_KEY;
+  auto put = [&](const char16_t* name, DWORD type, const void* data, size_t size) {
+    const BYTE* bytes = static_cast<const BYTE*>(data);
+    return existed ? WriteChangedValue(key.get(), name, type, bytes, (DWORD)size)
+                   : RegSetValueExW(key.get(), name, 0, type, bytes, (DWORD)size);
+  };
   for (const auto& v : kStringValues) {
-    rc = WriteString(key.get(), v.name, p.*v.member);
+    const WString& text = p.*v.member;
+    rc = put(v.name, REG_SZ, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
     if (rc != ERROR_SUCCESS) return (DWORD)rc;
   }
   for (const auto& v : kDwordValues) {
-    rc = WriteDword(key.get(), v.name, p.*v.member);
+    rc = put(v.name, REG_DWORD, &(p.*v.member), sizeof(DWORD));
     if (rc != ERROR_SUCCESS) return (DWORD)rc;
   }
   rc = p.devmode.empty() ? RegDeleteValueW(key.get(), u"Default DevMode")
-                         : WriteBinary(key.get(), u"Default DevMode", p.devmode);
+                         : put(u"Default DevMode", REG_BINARY, p.devmode.data(), p.devmode.size());
   if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) return (DWORD)rc;
   // The printer-data store exists from the start, as on Windows.
   RegKey data;

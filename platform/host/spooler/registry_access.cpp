@@ -14,9 +14,10 @@ LSTATUS RegKey::Open(HKEY parent, const WString& path, REGSAM access) {
   return RegOpenKeyExW(parent, path.c_str(), 0, access, &key_);
 }
 
-LSTATUS RegKey::Create(HKEY parent, const WString& path, REGSAM access) {
+LSTATUS RegKey::Create(HKEY parent, const WString& path, REGSAM access, DWORD* disposition) {
   Close();
-  return RegCreateKeyExW(parent, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &key_, nullptr);
+  return RegCreateKeyExW(parent, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &key_,
+                         disposition);
 }
 
 void RegKey::Close() {
@@ -120,6 +121,18 @@ LSTATUS WriteDword(HKEY key, const char16_t* name, DWORD value) {
 
 LSTATUS WriteBinary(HKEY key, const char16_t* name, const std::vector<BYTE>& value) {
   return RegSetValueExW(key, name, 0, REG_BINARY, value.data(), (DWORD)value.size());
+}
+
+// A write that changes nothing would still make every process of the root
+// read its registry again.
+LSTATUS WriteChangedValue(HKEY key, const char16_t* name, DWORD type, const BYTE* data, DWORD size) {
+  DWORD storedType = 0;
+  std::vector<BYTE> stored;
+  if (ReadRaw(key, name, &storedType, &stored) == ERROR_SUCCESS && storedType == type && stored.size() == size &&
+      (size == 0 || std::memcmp(stored.data(), data, size) == 0)) {
+    return ERROR_SUCCESS;
+  }
+  return RegSetValueExW(key, name, 0, type, data, size);
 }
 
 }  // namespace qzspool

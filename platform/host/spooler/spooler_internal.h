@@ -77,7 +77,8 @@ class RegKey {
   RegKey& operator=(const RegKey&) = delete;
   ~RegKey() { Close(); }
   LSTATUS Open(HKEY parent, const WString& path, REGSAM access);
-  LSTATUS Create(HKEY parent, const WString& path, REGSAM access);
+  // *disposition, when given, tells whether the key was made or was there.
+  LSTATUS Create(HKEY parent, const WString& path, REGSAM access, DWORD* disposition = nullptr);
   void Close();
   HKEY get() const { return key_; }
 
@@ -95,6 +96,8 @@ LSTATUS WriteString(HKEY key, const char16_t* name, const WString& value);
 LSTATUS WriteMultiString(HKEY key, const char16_t* name, const std::vector<WString>& value);
 LSTATUS WriteDword(HKEY key, const char16_t* name, DWORD value);
 LSTATUS WriteBinary(HKEY key, const char16_t* name, const std::vector<BYTE>& value);
+// Writes the value unless the key holds it already with this type and data.
+LSTATUS WriteChangedValue(HKEY key, const char16_t* name, DWORD type, const BYTE* data, DWORD size);
 
 extern const char16_t kPrintersKey[];
 extern const char16_t kEnvironmentsKey[];

@@ -369,6 +369,53 @@ TEST_F(RegistryTest, ReadsThroughOldHandlesSeeAnotherProcessWrites) {
   RegCloseKey(outer);
 }
 
+// What this process read stays served through its own writes, changed where
+// they changed it; a write that finds another process committed since the
+// reads does not carry them over.
+TEST_F(RegistryTest, OwnWritesKeepTheReadsCurrent) {
+  HKEY key = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QzOwnWrites");
+  auto read = [&](const WCHAR* name) -> DWORD {
+    DWORD value = 0, size = 4;
+    LSTATUS status = RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+    return status == ERROR_SUCCESS ? value : 1000 + (DWORD)status;
+  };
+  auto write = [&](const WCHAR* name, DWORD value) {
+    return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+  };
+  ASSERT_EQ(write(u"v", 1), ERROR_SUCCESS);
+  EXPECT_EQ(read(u"v"), 1u);
+  EXPECT_EQ(read(u"w"), 1000u + ERROR_FILE_NOT_FOUND);
+  ASSERT_EQ(write(u"V", 2), ERROR_SUCCESS);
+  ASSERT_EQ(write(u"w", 3), ERROR_SUCCESS);
+  EXPECT_EQ(read(u"v"), 2u);
+  EXPECT_EQ(read(u"W"), 3u);
+  ASSERT_EQ(RegDeleteValueW(key, u"w"), ERROR_SUCCESS);
+  EXPECT_EQ(read(u"w"), 1000u + ERROR_FILE_NOT_FOUND);
+  HKEY deeper = Create(key, u"Inner\\Deeper");
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueExW(deeper, u"x", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+  ASSERT_EQ(RegDeleteTreeW(key, u"Inner"), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueExW(deeper, u"x", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
+  RegCloseKey(deeper);
+  EXPECT_EQ(read(u"v"), 2u);
+  EXPECT_EQ(read(u"w"), 1000u + ERROR_FILE_NOT_FOUND);
+
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) _exit(write(u"v", 4) == ERROR_SUCCESS && write(u"w", 5) == ERROR_SUCCESS ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // A write of this process's own elsewhere, after the other process's.
+  HKEY other = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QzOwnWrites2");
+  DWORD six = 6;
+  ASSERT_EQ(RegSetValueExW(other, u"x", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&six), 4), ERROR_SUCCESS);
+  EXPECT_EQ(read(u"v"), 4u);
+  EXPECT_EQ(read(u"w"), 5u);
+  RegCloseKey(other);
+  RegCloseKey(key);
+}
+
 // A key another process deleted and made again is found anew by its path,
 // however often this process opened it before.
 TEST_F(RegistryTest, KeysRemadeByAnotherProcessAreFoundByPath) {
@@ -412,11 +459,25 @@ TEST_F(RegistryTest, DamagedStoreStartsEmptyAndIsSetAside) {
   std::string flipped = good;
   for (size_t i = 4096; i < flipped.size(); ++i) flipped[i] = (char)~flipped[i];
 
+  // The root pages of the layout, in the order a new store creates them:
+  // keys, sqlite_sequence, keys_by_parent, vals, vals_by_key, changes.
+  auto rootFlipped = [&](int page) {
+    std::string one = good;
+    for (size_t i = (size_t)(page - 1) * 4096; i < (size_t)page * 4096 && i < one.size(); ++i) one[i] = (char)~one[i];
+    std::ofstream(store, std::ios::binary) << one;
+  };
+  ASSERT_GE(good.size(), 7u * 4096);
+
   namespace fs = std::filesystem;
   const struct {
     const char* what;
     std::function<void()> make;
   } cases[] = {
+      {"keys root flipped", [&] { rootFlipped(2); }},
+      {"key index root flipped", [&] { rootFlipped(4); }},
+      {"values root flipped", [&] { rootFlipped(5); }},
+      {"value index root flipped", [&] { rootFlipped(6); }},
+      {"change count root flipped", [&] { rootFlipped(7); }},
       {"text", [&] { std::ofstream(store, std::ios::binary) << "not a registry\n"; }},
       {"cut in half", [&] { std::ofstream(store, std::ios::binary) << good.substr(0, good.size() / 2); }},
       {"pages flipped", [&] { std::ofstream(store, std::ios::binary) << flipped; }},

@@ -2,6 +2,10 @@
 // the job store's life across host roots.
 #include "spooler_fixture.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -288,6 +292,50 @@ TEST_F(JobTest, ReleasedJobsLeaveTheQueueUnlessThePrinterKeepsThem) {
   fs::remove(spool + "/00001.shd");
   EXPECT_EQ(StartJob(h), 1u);
   ASSERT_TRUE(EndDocPrinter(h));
+}
+
+// Another process reading a job while its pages are counted sees a whole
+// record every time, and a process killed in the middle leaves its job
+// readable with the pages it counted.
+TEST_F(JobTest, AnotherProcessReadsWholeRecordsWhileTheJobRuns) {
+  HANDLE h = Open();
+  ASSERT_NE(h, nullptr);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  std::fflush(nullptr);
+  pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    std::u16string document(300, u'd');  // a record longer than one write of a few bytes
+    DOC_INFO_1W doc = {document.data(), nullptr, nullptr};
+    DWORD job = StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&doc));
+    if (job == 0 || write(ready[1], &job, sizeof job) != (ssize_t)sizeof job) _exit(2);
+    for (;;) {
+      if (!StartPagePrinter(h) || !EndPagePrinter(h)) _exit(3);
+    }
+  }
+  DWORD job = 0;
+  ASSERT_EQ(read(ready[0], &job, sizeof job), (ssize_t)sizeof job);
+  DWORD pages = 0;
+  int failures = 0;
+  for (int i = 0; i < 2000; ++i) {
+    QzHostJobState state{};
+    if (!QzHostGetJobState(job, &state) || state.totalPages < pages || state.document != std::u16string(259, u'd')) {
+      ++failures;
+      continue;
+    }
+    pages = state.totalPages;
+  }
+  kill(writer, SIGKILL);
+  waitpid(writer, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_EQ(failures, 0);
+  QzHostJobState state{};
+  ASSERT_TRUE(QzHostGetJobState(job, &state));
+  EXPECT_EQ(state.status, (DWORD)JOB_STATUS_SPOOLING);
+  EXPECT_GE(state.totalPages, pages);
+  EXPECT_GT(state.totalPages, 0u);
 }
 
 TEST_F(JobTest, StateFollowsTheHostRoot) {

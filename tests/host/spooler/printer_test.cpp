@@ -2,6 +2,8 @@
 // and change printers.
 #include "spooler_fixture.h"
 
+#include <unistd.h>
+
 namespace {
 
 bool Inside(const void* p, const std::vector<BYTE>& buffer, size_t used) {
@@ -276,6 +278,62 @@ TEST_F(PrinterTest, PrinterRecordIsStoredInTheRegistry) {
   EXPECT_EQ(RegQueryValueExW(key, u"Default DevMode", nullptr, &type, stored.data(), &size), ERROR_SUCCESS);
   EXPECT_EQ(type, (DWORD)REG_BINARY);
   stored.resize(size);
+  EXPECT_EQ(stored, devmode);
+  RegCloseKey(key);
+}
+
+// A printer stored again writes only what changed: its values keep their
+// order, each reads back as last stored, and a store that changes nothing
+// leaves the key as it was.
+TEST_F(PrinterTest, StoringAPrinterAgainWritesWhatChanged) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\QZ907R Label", 0,
+                          KEY_READ, &key),
+            ERROR_SUCCESS);
+  auto names = [&] {
+    std::u16string all;
+    WCHAR name[64];
+    DWORD count = 64;
+    for (DWORD i = 0; RegEnumValueW(key, i, name, &count, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+         ++i, count = 64) {
+      all += std::u16string(name) + u";";
+    }
+    return all;
+  };
+  auto written = [&] {
+    FILETIME t{};
+    EXPECT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, &t),
+              ERROR_SUCCESS);
+    return ((uint64_t)t.dwHighDateTime << 32) | t.dwLowDateTime;
+  };
+  auto attributes = [&] {
+    DWORD value = 0, size = sizeof value;
+    EXPECT_EQ(RegQueryValueExW(key, u"Attributes", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_SUCCESS);
+    return value;
+  };
+  const std::u16string order = names();
+  const DWORD first = attributes();
+  const DWORD second = first | PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS;
+  for (DWORD value : {second, first, second}) {
+    ASSERT_TRUE(QzHostSetPrinterAttributes(kPrinter, value));
+    EXPECT_EQ(attributes(), value);
+  }
+  std::vector<BYTE> devmode = MakeDevMode(8);
+  ASSERT_TRUE(QzHostSetPrinterDevMode(kPrinter, reinterpret_cast<const DEVMODEW*>(devmode.data())));
+  const uint64_t before = written();
+  usleep(2000);
+  ASSERT_TRUE(QzHostSetPrinterDevMode(kPrinter, reinterpret_cast<const DEVMODEW*>(devmode.data())));
+  ASSERT_TRUE(QzHostSetPrinterAttributes(kPrinter, second));
+  EXPECT_EQ(written(), before) << "nothing changed";
+  ASSERT_TRUE(QzHostSetPrinterAttributes(kPrinter, first));
+  EXPECT_GT(written(), before);
+  EXPECT_EQ(attributes(), first);
+  EXPECT_EQ(names(), order + u"Default DevMode;");
+  std::vector<BYTE> stored(devmode.size());
+  DWORD size = (DWORD)stored.size();
+  EXPECT_EQ(RegQueryValueExW(key, u"Default DevMode", nullptr, nullptr, stored.data(), &size), ERROR_SUCCESS);
   EXPECT_EQ(stored, devmode);
   RegCloseKey(key);
 }
