@@ -1,8 +1,6 @@
 // The host's per-process costs of the registry store and the job store: the
 // store closed and opened again on a root that holds a printer, and one
 // three-page job through the spooler, its record rewritten at each step.
-// Built by: add_executable(qz_store_bench store_bench.cpp) with
-// target_link_libraries(qz_store_bench PRIVATE qzplatform benchmark::benchmark_main).
 #include "platform/host.h"
 #include "platform/host_spooler.h"
 #include "platform/registry.h"
