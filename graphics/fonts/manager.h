@@ -163,6 +163,8 @@ struct FaceItem {
 #pragma pack(pop)
 
 constexpr ULONG kIfiMetricsSize = 644;
+// The items' IFIMETRICS lie in one block, each at a multiple of 8 bytes.
+constexpr ULONG kIfiStride = (kIfiMetricsSize + 7) & ~7u;
 constexpr int kEmUnits = 8782;
 constexpr int kGlyphSetResourceType = 260;
 constexpr int kGlyphSetResourceId = 6;
@@ -185,6 +187,7 @@ struct FontManager {
   uint32_t VerticalName;
   uint16_t FaceCount;  // number of face items
   FaceItem* Items;
+  uint8_t* IfiBlock;  // the IFIMETRICS of all items, kIfiStride bytes each
   FD_GLYPHSET* GlyphSet;
 };
 

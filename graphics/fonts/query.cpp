@@ -134,13 +134,10 @@ bool EnableDeviceFonts(FontManager* fm, PDEV* pdev, const DriverSettings* settin
 bool DisableDeviceFonts(FontManager* fm) {
   if (fm == nullptr) return false;
   FreeFontDirectory(fm);
-  if (fm->Items != nullptr) {
-    for (uint32_t i = 0; i < fm->FaceCount; ++i) {
-      if (fm->Items[i].Ifi != nullptr) GlobalFree(fm->Items[i].Ifi);
-    }
-    GlobalFree(fm->Items);
-  }
+  if (fm->Items != nullptr) GlobalFree(fm->Items);
+  if (fm->IfiBlock != nullptr) GlobalFree(fm->IfiBlock);
   fm->Items = nullptr;
+  fm->IfiBlock = nullptr;
   fm->FaceCount = 0;
   if (fm->GlyphSet != nullptr) GlobalFree(fm->GlyphSet);
   fm->GlyphSet = nullptr;

@@ -23,6 +23,17 @@ uint64_t Load64(const uint8_t* p) {
   return v;
 }
 
+// True when a byte of the word is zero (exact for whether one is, not for which).
+bool HasZeroByte(uint64_t v) { return ((v - 0x0101010101010101u) & ~v & 0x8080808080808080u) != 0; }
+
+void Store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
+
+void InvertBytes(uint8_t* p, size_t length) {
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) Store64(p + i, ~Load64(p + i));
+  for (; i < length; ++i) p[i] = (uint8_t)~p[i];
+}
+
 struct Strip {
   PDEV* pdev;
   const uint8_t* bits;
@@ -74,6 +85,16 @@ struct RunScanner {
       blanks = 0;
     }
   }
+  // Eight data columns at once: the same as eight calls of Data.
+  void EightData(uint32_t column) {
+    if (length == 0) {
+      first = column;
+      length = 8;
+    } else {
+      length += blanks + 8;
+    }
+    blanks = 0;
+  }
   // Eight blank columns at once always end a run; the count is moot without one.
   void EightBlanks(Strip& strip) {
     if (length > 0) EmitRun(strip, first, length);
@@ -98,6 +119,10 @@ void EncodeStrip(Strip& strip, uint32_t widthBytes) {
     for (int r = 0; r < strip.rows; ++r) word |= Load64(top + (size_t)r * (size_t)strip.stride + j);
     if (word == 0) {
       scan.EightBlanks(strip);
+      continue;
+    }
+    if (!HasZeroByte(word)) {
+      scan.EightData(j);
       continue;
     }
     uint8_t bytes[8];
@@ -197,10 +222,12 @@ uint32_t TrimTrailingZeros(const uint8_t* row, uint32_t length) {
 void InvertBandBitmap(BandBitmap* bitmap) {
   if (bitmap == nullptr || bitmap->Bits == nullptr || bitmap->BytesPerRow <= 0 || bitmap->Height <= 0) return;
   // At 1 bit per pixel whole 32-bit words are inverted, as GDI lays the rows out.
-  const size_t bytes =
-      bitmap->ColorMode == kColorMode1Bpp ? (size_t)(bitmap->BytesPerRow / 4) * 4 : (size_t)bitmap->BytesPerRow;
-  for (int32_t r = 0; r < bitmap->Height; ++r) {
-    uint8_t* row = bitmap->Bits + (size_t)r * (size_t)bitmap->BytesPerRow;
-    for (size_t i = 0; i < bytes; ++i) row[i] = (uint8_t)~row[i];
+  const size_t stride = (size_t)bitmap->BytesPerRow;
+  const size_t bytes = bitmap->ColorMode == kColorMode1Bpp ? stride / 4 * 4 : stride;
+  // Rows that are inverted in full make one stretch of memory.
+  if (bytes == stride) {
+    InvertBytes(bitmap->Bits, stride * (size_t)bitmap->Height);
+    return;
   }
+  for (int32_t r = 0; r < bitmap->Height; ++r) InvertBytes(bitmap->Bits + (size_t)r * stride, bytes);
 }
