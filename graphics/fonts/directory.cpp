@@ -647,6 +647,12 @@ uint16_t FindFaceByName(const FontManager* fm, const WCHAR* familyName) {
   return kFaceIndexNone;
 }
 
+bool IsFaceName(const FontManager* fm, const WCHAR* familyName, uint16_t likelyFace) {
+  if (fm == nullptr || fm->Directory == nullptr || familyName == nullptr) return false;
+  const WCHAR* name = familyName[0] == kVerticalPrefix ? familyName + 1 : familyName;
+  return EntryNameEquals(fm, likelyFace, name) || FindFaceByName(fm, familyName) != kFaceIndexNone;
+}
+
 uint16_t DotsFromUnit(int unit, uint16_t headDensity, uint16_t length) {
   const uint32_t x = length;
   const uint32_t d = headDensity;

@@ -216,6 +216,8 @@ bool GetFaceSerialRecord(const FontManager* fm, SerialNumberRecord* out, uint16_
 bool GetFaceCodePointer(const FontManager* fm, CodeListEntry* out, uint16_t faceIndex, uint32_t codeIndex);
 // The face of a family name (a leading 0x40 is ignored), TrueType slots first; 4095 when none.
 uint16_t FindFaceByName(const FontManager* fm, const WCHAR* familyName);
+// Whether FindFaceByName finds a face for the name; the face likelyFace is tried first.
+bool IsFaceName(const FontManager* fm, const WCHAR* familyName, uint16_t likelyFace);
 // A FontRecord length in dots: unit 0 is 0.1 mm, 1 is 0.001 inch, others are dots already.
 uint16_t DotsFromUnit(int unit, uint16_t headDensity, uint16_t length);
 

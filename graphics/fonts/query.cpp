@@ -170,7 +170,7 @@ LONG QueryGlyphData(PDEV* pdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPHDATA*
   XFORMOBJ* pxo = FONTOBJ_pxoGetXform(pfo);
   if (pxo == nullptr || item->Ifi == nullptr) return kFontDataError;
   if (XFORMOBJ_iGetXform(pxo, &item->Transform) == DDI_ERROR) return kFontDataError;
-  if (FindFaceByName(fm, FaceItemFamilyName(item)) == kFaceIndexNone) return kFontDataError;
+  if (!IsFaceName(fm, FaceItemFamilyName(item), item->FaceIndex)) return kFontDataError;
   switch (iMode) {
     case QFD_GLYPHANDBITMAP:
       return QueryGlyphAndBitmap(item, pxo, hg, pgd);

@@ -9,6 +9,15 @@
 
 #include <cstring>
 
+// Whole 16-byte vectors where the target has them (every x86-64 has SSE2);
+// 64-bit words elsewhere.
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define QZ_ENCODER_SSE2 1
+#else
+#define QZ_ENCODER_SSE2 0
+#endif
+
 namespace {
 
 constexpr int kStripRows = 8;
@@ -30,8 +39,34 @@ void Store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
 
 void InvertBytes(uint8_t* p, size_t length) {
   size_t i = 0;
+#if QZ_ENCODER_SSE2
+  const __m128i ones = _mm_set1_epi8(-1);
+  for (; i + 64 <= length; i += 64) {
+    __m128i* at = reinterpret_cast<__m128i*>(p + i);
+    const __m128i a = _mm_loadu_si128(at), b = _mm_loadu_si128(at + 1);
+    const __m128i c = _mm_loadu_si128(at + 2), d = _mm_loadu_si128(at + 3);
+    _mm_storeu_si128(at, _mm_xor_si128(a, ones));
+    _mm_storeu_si128(at + 1, _mm_xor_si128(b, ones));
+    _mm_storeu_si128(at + 2, _mm_xor_si128(c, ones));
+    _mm_storeu_si128(at + 3, _mm_xor_si128(d, ones));
+  }
+#endif
   for (; i + 8 <= length; i += 8) Store64(p + i, ~Load64(p + i));
   for (; i < length; ++i) p[i] = (uint8_t)~p[i];
+}
+
+// No dot in the first length bytes of the row.
+bool IsBlankRow(const uint8_t* row, size_t length) {
+  size_t i = 0;
+#if QZ_ENCODER_SSE2
+  __m128i any = _mm_setzero_si128();
+  for (; i + 16 <= length; i += 16) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF) return false;
+#endif
+  uint64_t word = 0;
+  for (; i + 8 <= length; i += 8) word |= Load64(row + i);
+  for (; i < length; ++i) word |= row[i];
+  return word == 0;
 }
 
 struct Strip {
@@ -164,7 +199,7 @@ bool EncodeBandImage(PDEV* pdev) {
   int32_t r = 0;
   while (r < height) {
     const uint8_t* row = bitmap.Bits + (size_t)r * (size_t)bitmap.BytesPerRow;
-    if (TrimTrailingZeros(row, widthBytes) == 0) {
+    if (IsBlankRow(row, widthBytes)) {
       // A blank row ends the current chunk, so chunks follow the image's blocks.
       if (strip.used > 0) {
         strip.result = SendImageChunk(pdev, strip.buffer, strip.used);
