@@ -225,7 +225,10 @@ uint32_t BuildImageCommand(PDEV* pdev, uint8_t* out, int32_t x, int32_t row, int
   char header[64];
   int length = FormatHorizontalPosition(header, px);
   length += FormatVerticalPosition(header + length, py);
-  length += FormatStringA(header + length, ESC "GB%03d%03d", runBytes, (rows - 1) / kStripRows + 1);
+  memcpy(header + length, ESC "GB", 3);
+  length += 3;
+  length += FormatDecimal(header + length, runBytes, 3);
+  length += FormatDecimal(header + length, (rows - 1) / kStripRows + 1, 3);
   std::memcpy(out, header, (size_t)length);
   uint8_t* at = out + length;
   const uint8_t* source = bitmap.Bits + (size_t)row * (size_t)bitmap.BytesPerRow + (size_t)(x / 8);
