@@ -69,6 +69,33 @@ void LoadPattern(const uint8_t* at, uint16_t words[kDitherRows]) {
   for (int i = 0; i < kDitherRows; ++i) words[i] = (uint16_t)(at[2 * i] | (at[2 * i + 1] << 8));
 }
 
+// The patterns of all gray levels of a threshold matrix (8 x 8 repeated, or
+// 16 x 16), as BuildFromMatrix8 and BuildFromMatrix16 make them one by one: a
+// pixel is white from the gray of its threshold up, so each level is the one
+// below it with the pixels of its own threshold added.
+void BuildMatrixTable(uint8_t* table, const uint8_t* data, bool sixteen) {
+  static_assert(kDitherRows == 16);
+  uint16_t turnWhite[kGrayLevels][kDitherRows] = {};
+  const int size = sixteen ? 16 : 8;
+  for (int i = 0; i < size; ++i) {
+    for (int j = 0; j < size; ++j) {
+      const uint8_t threshold = data[i * size + j];
+      if (sixteen) {
+        turnWhite[threshold][i] |= (uint16_t)((0x80 >> (j % 8)) << (8 * (j / 8)));
+      } else {
+        const uint16_t both = DoubledByte((uint8_t)(0x80 >> j));
+        turnWhite[threshold][i] |= both;
+        turnWhite[threshold][i + 8] |= both;
+      }
+    }
+  }
+  uint16_t words[kDitherRows] = {};
+  for (int gray = 0; gray < kGrayLevels; ++gray) {
+    for (int i = 0; i < kDitherRows; ++i) words[i] |= turnWhite[gray][i];
+    StorePattern(table + gray * kDitherPatternBytes, words);
+  }
+}
+
 // Bytes first..last of a row from a pattern row: even bytes take the pattern's
 // low byte and odd ones its high byte; the masks keep the pixels outside the
 // fill in the first and last byte.
@@ -149,10 +176,15 @@ bool BuildDitherTables(PDEV* pdev) {
   uint8_t* tableA = pdev->WorkBuffers[kWorkDitherA];
   uint8_t* tableB = pdev->WorkBuffers[kWorkDitherB];
   if (tableA == nullptr || pdev->WorkSizes[kWorkDitherA] < needed) return false;
-  for (uint32_t gray = 0; gray < kGrayLevels; ++gray) {
-    uint16_t words[kDitherRows];
-    BuildDitherPattern(words, gray, pdev->DitherPatternA, pdev->DitherTypeA);
-    StorePattern(tableA + gray * kDitherPatternBytes, words);
+  const int32_t type = pdev->DitherTypeA;
+  if (type == kHalftoneMatrix8 || type == kHalftoneMatrix16) {
+    BuildMatrixTable(tableA, pdev->DitherPatternA, type == kHalftoneMatrix16);
+  } else {
+    for (uint32_t gray = 0; gray < kGrayLevels; ++gray) {
+      uint16_t words[kDitherRows];
+      BuildDitherPattern(words, gray, pdev->DitherPatternA, type);
+      StorePattern(tableA + gray * kDitherPatternBytes, words);
+    }
   }
   // Both tables come from the working pattern A, so B is a copy of A.
   if (tableB == nullptr || pdev->WorkSizes[kWorkDitherB] < needed) return false;
