@@ -59,8 +59,14 @@ void InvertBytes(uint8_t* p, size_t length) {
 bool IsBlankRow(const uint8_t* row, size_t length) {
   size_t i = 0;
 #if QZ_ENCODER_SSE2
+  const __m128i* at = reinterpret_cast<const __m128i*>(row);
   __m128i any = _mm_setzero_si128();
-  for (; i + 16 <= length; i += 16) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)));
+  for (; i + 64 <= length; i += 64, at += 4) {
+    const __m128i ab = _mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1));
+    const __m128i cd = _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3));
+    any = _mm_or_si128(any, _mm_or_si128(ab, cd));
+  }
+  for (; i + 16 <= length; i += 16, ++at) any = _mm_or_si128(any, _mm_loadu_si128(at));
   if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF) return false;
 #endif
   uint64_t word = 0;
@@ -149,6 +155,32 @@ void EncodeStrip(Strip& strip, uint32_t widthBytes) {
   const uint8_t* top = strip.bits + (size_t)strip.row * (size_t)strip.stride;
   RunScanner scan;
   uint32_t j = 0;
+#if QZ_ENCODER_SSE2
+  for (; j + 16 <= widthBytes; j += 16) {
+    __m128i any = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + j));
+    for (int r = 1; r < strip.rows; ++r) {
+      any = _mm_or_si128(any,
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + (size_t)r * (size_t)strip.stride + j)));
+    }
+    // One bit per blank column; each half is taken as the word loop below takes a word.
+    const int blank = _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128()));
+    uint8_t bytes[16];
+    bool bytesStored = false;
+    for (uint32_t half = 0; half < 2; ++half) {
+      const int bits = (blank >> (8 * half)) & 0xFF;
+      const uint32_t column = j + 8 * half;
+      if (bits == 0xFF) {
+        scan.EightBlanks(strip);
+      } else if (bits == 0) {
+        scan.EightData(column);
+      } else {
+        if (!bytesStored) _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), any);
+        bytesStored = true;
+        for (uint32_t i = 0; i < 8; ++i) scan.Column(strip, column + i, bytes[8 * half + i]);
+      }
+    }
+  }
+#endif
   for (; j + 8 <= widthBytes; j += 8) {
     uint64_t word = 0;
     for (int r = 0; r < strip.rows; ++r) word |= Load64(top + (size_t)r * (size_t)strip.stride + j);
