@@ -238,6 +238,12 @@ bool EncodeBandImage(PDEV* pdev) {
         strip.used = 0;
       }
       ++r;
+      // Rows without padding lie end to end: the blank ones that follow are
+      // found a strip's worth at a time.
+      if (widthBytes == (uint32_t)bitmap.BytesPerRow) {
+        const size_t span = (size_t)kStripRows * widthBytes;
+        while (r + kStripRows <= height && IsBlankRow(bitmap.Bits + (size_t)r * widthBytes, span)) r += kStripRows;
+      }
       continue;
     }
     strip.row = r;

@@ -139,6 +139,19 @@ TEST_F(OutputTest, StripsFollowTheRowsWithDots) {
   EXPECT_TRUE(EncodeBandImage(pdev_));
   FlushOutput(pdev_);
   EXPECT_EQ(Lines(SpoolBytes()), Lines(packet('0', image(1, 11, {"\x80", std::string(1, '\0'), "\x80"}, 1))));
+
+  // Blank rows after the first are looked at several at once: a dot in the
+  // last byte of such a group still starts a strip.
+  Restart();
+  StartJob();
+  MakePdev();
+  MakeBitmap(64, 16);
+  SetDot(63, 8);
+  InvertBandBitmap(&pdev_->Bitmap);
+  pdev_->PacketType = 'P';
+  EXPECT_TRUE(EncodeBandImage(pdev_));
+  FlushOutput(pdev_);
+  EXPECT_EQ(Lines(SpoolBytes()), Lines(packet('0', image(57, 9, {"\x01"}, 1))));
 }
 
 // An all-black page overflows the 65,536-byte encoder buffer: it leaves in
