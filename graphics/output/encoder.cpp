@@ -136,6 +136,27 @@ struct RunScanner {
     }
     blanks = 0;
   }
+  // Eight columns with both kinds at once; bit i of blankBits is set when
+  // column + i is blank. Blanks inside the eight never reach eight in a row,
+  // so only the leading ones can end the run before it.
+  void Mixed(Strip& strip, uint32_t column, unsigned blankBits) {
+    uint32_t leading = 0;
+    while ((blankBits >> leading) & 1u) ++leading;
+    uint32_t last = 7;
+    while ((blankBits >> last) & 1u) --last;
+    if (blanks + leading >= kRunBreakColumns) {
+      if (length > 0) EmitRun(strip, first, length);
+      length = 0;
+    }
+    if (length == 0) {
+      first = column + leading;
+      length = 1;
+    } else {
+      length += blanks + leading + 1;
+    }
+    length += last - leading;
+    blanks = 7 - last;
+  }
   // Eight blank columns at once always end a run; the count is moot without one.
   void EightBlanks(Strip& strip) {
     if (length > 0) EmitRun(strip, first, length);
@@ -164,8 +185,6 @@ void EncodeStrip(Strip& strip, uint32_t widthBytes) {
     }
     // One bit per blank column; each half is taken as the word loop below takes a word.
     const int blank = _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128()));
-    uint8_t bytes[16];
-    bool bytesStored = false;
     for (uint32_t half = 0; half < 2; ++half) {
       const int bits = (blank >> (8 * half)) & 0xFF;
       const uint32_t column = j + 8 * half;
@@ -174,9 +193,7 @@ void EncodeStrip(Strip& strip, uint32_t widthBytes) {
       } else if (bits == 0) {
         scan.EightData(column);
       } else {
-        if (!bytesStored) _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), any);
-        bytesStored = true;
-        for (uint32_t i = 0; i < 8; ++i) scan.Column(strip, column + i, bytes[8 * half + i]);
+        scan.Mixed(strip, column, (unsigned)bits);
       }
     }
   }
