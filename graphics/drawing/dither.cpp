@@ -69,6 +69,61 @@ void LoadPattern(const uint8_t* at, uint16_t words[kDitherRows]) {
   for (int i = 0; i < kDitherRows; ++i) words[i] = (uint16_t)(at[2 * i] | (at[2 * i + 1] << 8));
 }
 
+// The patterns of all gray levels of a threshold matrix (8 x 8 repeated, or
+// 16 x 16), as BuildFromMatrix8 and BuildFromMatrix16 make them one by one: a
+// pixel is white from the gray of its threshold up, so each level is the one
+// below it with the pixels of its own threshold added.
+void BuildMatrixTable(uint8_t* table, const uint8_t* data, bool sixteen) {
+  static_assert(kDitherRows == 16);
+  uint16_t turnWhite[kGrayLevels][kDitherRows] = {};
+  const int size = sixteen ? 16 : 8;
+  for (int i = 0; i < size; ++i) {
+    for (int j = 0; j < size; ++j) {
+      const uint8_t threshold = data[i * size + j];
+      if (sixteen) {
+        turnWhite[threshold][i] |= (uint16_t)((0x80 >> (j % 8)) << (8 * (j / 8)));
+      } else {
+        const uint16_t both = DoubledByte((uint8_t)(0x80 >> j));
+        turnWhite[threshold][i] |= both;
+        turnWhite[threshold][i + 8] |= both;
+      }
+    }
+  }
+  uint16_t words[kDitherRows] = {};
+  for (int gray = 0; gray < kGrayLevels; ++gray) {
+    for (int i = 0; i < kDitherRows; ++i) words[i] |= turnWhite[gray][i];
+    StorePattern(table + gray * kDitherPatternBytes, words);
+  }
+}
+
+// Bytes first..last of a row from a pattern row: even bytes take the pattern's
+// low byte and odd ones its high byte; the masks keep the pixels outside the
+// fill in the first and last byte.
+void FillPatternRow(uint8_t* row, int64_t first, int64_t last, uint8_t firstMask, uint8_t lastMask, uint8_t even,
+                    uint8_t odd) {
+  auto merge = [&](int64_t k, uint8_t mask) {
+    const uint8_t bits = k % 2 == 0 ? even : odd;
+    row[k] = (uint8_t)((row[k] & ~mask) | (bits & mask));
+  };
+  if (first == last) {
+    merge(first, (uint8_t)(firstMask & lastMask));
+    return;
+  }
+  merge(first, firstMask);
+  merge(last, lastMask);
+  int64_t k = first + 1;
+  const int64_t end = last;
+  if (k >= end) return;
+  if (even == odd) {
+    memset(row + k, even, (size_t)(end - k));
+    return;
+  }
+  if (k % 2 != 0) row[k++] = odd;
+  const uint8_t pairs[8] = {even, odd, even, odd, even, odd, even, odd};
+  for (; k + 8 <= end; k += 8) memcpy(row + k, pairs, sizeof pairs);
+  for (; k < end; ++k) row[k] = k % 2 == 0 ? even : odd;
+}
+
 }  // namespace
 
 bool IsKnownDitherType(int32_t type) {
@@ -118,16 +173,22 @@ void BuildDitherPattern(uint16_t out[kDitherRows], uint32_t gray, const uint8_t*
 bool BuildDitherTables(PDEV* pdev) {
   if (!IsValidPdev(pdev)) return false;
   const uint32_t needed = kGrayLevels * kDitherPatternBytes;
-  const int tables[] = {kWorkDitherA, kWorkDitherB};
-  for (int table : tables) {
-    uint8_t* buffer = pdev->WorkBuffers[table];
-    if (buffer == nullptr || pdev->WorkSizes[table] < needed) return false;
+  uint8_t* tableA = pdev->WorkBuffers[kWorkDitherA];
+  uint8_t* tableB = pdev->WorkBuffers[kWorkDitherB];
+  if (tableA == nullptr || pdev->WorkSizes[kWorkDitherA] < needed) return false;
+  const int32_t type = pdev->DitherTypeA;
+  if (type == kHalftoneMatrix8 || type == kHalftoneMatrix16) {
+    BuildMatrixTable(tableA, pdev->DitherPatternA, type == kHalftoneMatrix16);
+  } else {
     for (uint32_t gray = 0; gray < kGrayLevels; ++gray) {
       uint16_t words[kDitherRows];
-      BuildDitherPattern(words, gray, pdev->DitherPatternA, pdev->DitherTypeA);
-      StorePattern(buffer + gray * kDitherPatternBytes, words);
+      BuildDitherPattern(words, gray, pdev->DitherPatternA, type);
+      StorePattern(tableA + gray * kDitherPatternBytes, words);
     }
   }
+  // Both tables come from the working pattern A, so B is a copy of A.
+  if (tableB == nullptr || pdev->WorkSizes[kWorkDitherB] < needed) return false;
+  memcpy(tableB, tableA, needed);
   return true;
 }
 
@@ -187,13 +248,7 @@ bool FillPatternRect(SURFOBJ* pso, const RECTL* rect, uint32_t gray) {
   for (int64_t y = top; y <= bottom; ++y) {
     const uint16_t word = pattern[y % kDitherRows];
     uint8_t* row = (uint8_t*)pso->pvScan0 + (ptrdiff_t)y * pso->lDelta;
-    for (int64_t k = first; k <= last; ++k) {
-      uint8_t mask = 0xFF;
-      if (k == first) mask &= firstMask;
-      if (k == last) mask &= lastMask;
-      const uint8_t bits = (k % 2 == 0) ? (uint8_t)(word & 0xFF) : (uint8_t)(word >> 8);
-      row[k] = (uint8_t)((row[k] & ~mask) | (bits & mask));
-    }
+    FillPatternRow(row, first, last, firstMask, lastMask, (uint8_t)(word & 0xFF), (uint8_t)(word >> 8));
   }
   ++pso->iUniq;
   return true;

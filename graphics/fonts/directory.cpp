@@ -619,20 +619,38 @@ bool GetFaceCodePointer(const FontManager* fm, CodeListEntry* out, uint16_t face
   return true;
 }
 
+namespace {
+
+// The face name of an entry equals a NUL-terminated name; only the name is read.
+bool EntryNameEquals(const FontManager* fm, uint16_t faceIndex, const WCHAR* name) {
+  const uint8_t* entry = FindFaceEntry(fm, faceIndex);
+  if (entry == nullptr) return false;
+  WCHAR faceName[kFaceNameLength];
+  memcpy(faceName, entry + offsetof(FaceRecord, Name), sizeof(faceName));
+  return FaceNameEquals(faceName, name);
+}
+
+}  // namespace
+
 uint16_t FindFaceByName(const FontManager* fm, const WCHAR* familyName) {
   if (fm == nullptr || fm->Directory == nullptr || familyName == nullptr) return kFaceIndexNone;
   const WCHAR* name = familyName[0] == kVerticalPrefix ? familyName + 1 : familyName;
-  FaceRecord face;
   if (fm->TrueTypeDir != nullptr) {
     for (uint16_t i = 0; i < fm->TrueTypeDir->Count; ++i) {
       const uint16_t index = kFaceIndexTrueType | i;
-      if (GetFaceRecord(fm, &face, index) && FaceNameEquals(face.Name, name)) return index;
+      if (EntryNameEquals(fm, index, name)) return index;
     }
   }
   for (uint16_t i = 0; i < fm->Directory->Count; ++i) {
-    if (GetFaceRecord(fm, &face, i) && FaceNameEquals(face.Name, name)) return i;
+    if (EntryNameEquals(fm, i, name)) return i;
   }
   return kFaceIndexNone;
+}
+
+bool IsFaceName(const FontManager* fm, const WCHAR* familyName, uint16_t likelyFace) {
+  if (fm == nullptr || fm->Directory == nullptr || familyName == nullptr) return false;
+  const WCHAR* name = familyName[0] == kVerticalPrefix ? familyName + 1 : familyName;
+  return EntryNameEquals(fm, likelyFace, name) || FindFaceByName(fm, familyName) != kFaceIndexNone;
 }
 
 uint16_t DotsFromUnit(int unit, uint16_t headDensity, uint16_t length) {

@@ -163,6 +163,8 @@ struct FaceItem {
 #pragma pack(pop)
 
 constexpr ULONG kIfiMetricsSize = 644;
+// The items' IFIMETRICS lie in one block, each at a multiple of 8 bytes.
+constexpr ULONG kIfiStride = (kIfiMetricsSize + 7) & ~7u;
 constexpr int kEmUnits = 8782;
 constexpr int kGlyphSetResourceType = 260;
 constexpr int kGlyphSetResourceId = 6;
@@ -185,6 +187,7 @@ struct FontManager {
   uint32_t VerticalName;
   uint16_t FaceCount;  // number of face items
   FaceItem* Items;
+  uint8_t* IfiBlock;  // the IFIMETRICS of all items, kIfiStride bytes each
   FD_GLYPHSET* GlyphSet;
 };
 
@@ -213,6 +216,8 @@ bool GetFaceSerialRecord(const FontManager* fm, SerialNumberRecord* out, uint16_
 bool GetFaceCodePointer(const FontManager* fm, CodeListEntry* out, uint16_t faceIndex, uint32_t codeIndex);
 // The face of a family name (a leading 0x40 is ignored), TrueType slots first; 4095 when none.
 uint16_t FindFaceByName(const FontManager* fm, const WCHAR* familyName);
+// Whether FindFaceByName finds a face for the name; the face likelyFace is tried first.
+bool IsFaceName(const FontManager* fm, const WCHAR* familyName, uint16_t likelyFace);
 // A FontRecord length in dots: unit 0 is 0.1 mm, 1 is 0.001 inch, others are dots already.
 uint16_t DotsFromUnit(int unit, uint16_t headDensity, uint16_t length);
 

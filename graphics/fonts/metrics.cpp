@@ -215,6 +215,8 @@ uint32_t CountFaces(const FontManager* fm) {
 bool BuildFaceIfiMetrics(FontManager* fm) {
   uint32_t item = 0;
   const int d = fm->HeadDensity;
+  // One zeroed block for every item: without it no item has its IFIMETRICS.
+  fm->IfiBlock = static_cast<uint8_t*>(GlobalAlloc(GPTR, (SIZE_T)fm->FaceCount * kIfiStride));
   for (uint16_t j = 0; j < fm->Directory->Count; ++j) {
     FaceRecord face;
     FaceMetrics metrics;
@@ -252,7 +254,9 @@ bool BuildFaceIfiMetrics(FontManager* fm) {
         memcpy(it->Widths, widths, sizeof(widths));
         font.Weight = style.weight;
         font.Italic = style.italic;
-        IFIMETRICS* ifi = static_cast<IFIMETRICS*>(GlobalAlloc(GPTR, kIfiMetricsSize));
+        IFIMETRICS* ifi = fm->IfiBlock != nullptr
+                              ? reinterpret_cast<IFIMETRICS*>(fm->IfiBlock + (size_t)(item - 1) * kIfiStride)
+                              : nullptr;
         it->Ifi = ifi;
         if (ifi != nullptr) FillIfiMetrics(ifi, &font, &scaled, &metrics, it->Widths, d);
       }

@@ -134,13 +134,10 @@ bool EnableDeviceFonts(FontManager* fm, PDEV* pdev, const DriverSettings* settin
 bool DisableDeviceFonts(FontManager* fm) {
   if (fm == nullptr) return false;
   FreeFontDirectory(fm);
-  if (fm->Items != nullptr) {
-    for (uint32_t i = 0; i < fm->FaceCount; ++i) {
-      if (fm->Items[i].Ifi != nullptr) GlobalFree(fm->Items[i].Ifi);
-    }
-    GlobalFree(fm->Items);
-  }
+  if (fm->Items != nullptr) GlobalFree(fm->Items);
+  if (fm->IfiBlock != nullptr) GlobalFree(fm->IfiBlock);
   fm->Items = nullptr;
+  fm->IfiBlock = nullptr;
   fm->FaceCount = 0;
   if (fm->GlyphSet != nullptr) GlobalFree(fm->GlyphSet);
   fm->GlyphSet = nullptr;
@@ -173,7 +170,7 @@ LONG QueryGlyphData(PDEV* pdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPHDATA*
   XFORMOBJ* pxo = FONTOBJ_pxoGetXform(pfo);
   if (pxo == nullptr || item->Ifi == nullptr) return kFontDataError;
   if (XFORMOBJ_iGetXform(pxo, &item->Transform) == DDI_ERROR) return kFontDataError;
-  if (FindFaceByName(fm, FaceItemFamilyName(item)) == kFaceIndexNone) return kFontDataError;
+  if (!IsFaceName(fm, FaceItemFamilyName(item), item->FaceIndex)) return kFontDataError;
   switch (iMode) {
     case QFD_GLYPHANDBITMAP:
       return QueryGlyphAndBitmap(item, pxo, hg, pgd);

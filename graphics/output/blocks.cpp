@@ -302,10 +302,14 @@ bool CloseJobPacket(PDEV* pdev) {
   return FlushOutput(pdev);
 }
 
-int FormatVerticalPosition(char* buffer, int dots) { return FormatStringA(buffer, ESC "V%d", (int)(int16_t)dots + 1); }
+int FormatVerticalPosition(char* buffer, int dots) {
+  memcpy(buffer, ESC "V", 2);
+  return 2 + FormatDecimal(buffer + 2, (int)(int16_t)dots + 1);
+}
 
 int FormatHorizontalPosition(char* buffer, int dots) {
-  return FormatStringA(buffer, ESC "H%d", (int)(int16_t)dots + 1);
+  memcpy(buffer, ESC "H", 2);
+  return 2 + FormatDecimal(buffer + 2, (int)(int16_t)dots + 1);
 }
 
 void ComputeImagePosition(PDEV* pdev, int32_t* x, int32_t* y) {

@@ -2,6 +2,8 @@
 // the same way for any source that carries them, so they are checked here on
 // hand-made sources.
 #include "graphics/drawing/dither.h"
+#include "platform/wide.h"
+#include "stage_pdev.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +70,32 @@ TEST(DitherPattern, UnknownTypesAndMissingDataAreBlack) {
     EXPECT_EQ(Build(255, data, type), black);
   }
   EXPECT_EQ(Build(255, nullptr, kHalftoneMatrix8), black);
+}
+
+// The tables DrvEnableSurface builds hold, for every gray level, the pattern
+// BuildDitherPattern makes for it, whichever way a type's table is filled.
+TEST(DitherPattern, BothTablesHoldEveryLevelsPattern) {
+  PDEV* pdev = MakeStagePdev(nullptr, WSTR(""));
+  ASSERT_NE(pdev, nullptr);
+  // Scattered thresholds, with 0, 255 and repeated values among them.
+  for (int i = 0; i < kHalftonePatternBytes; ++i) pdev->DitherPatternA[i] = (uint8_t)((i * 37 + 11) % 256);
+  pdev->DitherPatternA[5] = 0;
+  pdev->DitherPatternA[70] = 255;
+  for (int32_t type :
+       {kHalftoneThreshold, kHalftoneGroups, kHalftoneMatrix8, kHalftoneMatrix16, kHalftoneGroupsNoWhite}) {
+    SCOPED_TRACE(type);
+    pdev->DitherTypeA = type;
+    ASSERT_TRUE(BuildDitherTables(pdev));
+    for (uint32_t gray = 0; gray < kGrayLevels; ++gray) {
+      const std::vector<uint16_t> expected = Build(gray, pdev->DitherPatternA, type);
+      for (int table : {kWorkDitherA, kWorkDitherB}) {
+        std::vector<uint16_t> rows(kDitherRows);
+        GetDitherPattern(pdev, table, gray, rows.data());
+        EXPECT_EQ(rows, expected) << "gray " << gray << " table " << table;
+      }
+    }
+  }
+  FreeStagePdev(pdev);
 }
 
 }  // namespace

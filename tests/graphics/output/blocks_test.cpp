@@ -1,9 +1,11 @@
 // The job and page command blocks and the image placement.
+#include "graphics/output/append.h"
 #include "graphics/output/blocks.h"
 #include "graphics/output/packets.h"
 #include "output_fixture.h"
 #include "platform/wide.h"
 
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -432,6 +434,22 @@ TEST(PositionCommandTest, SignedSixteenBitValuePlusOne) {
     std::string expected = c.vertical;
     expected[1] = 'H';
     EXPECT_EQ(std::string(h, (size_t)FormatHorizontalPosition(h, c.v)), expected);
+  }
+}
+
+// The command numbers print as the C library's "%0*d" prints them.
+TEST(PositionCommandTest, DecimalFieldsPrintAsTheCLibraryDoes) {
+  const int64_t values[] = {0, 7, -5, 42, 999, 1000, -32767, 32768, INT64_MAX, INT64_MIN};
+  for (int64_t v : values) {
+    for (int width : {0, 1, 3, 6}) {
+      char expected[32];
+      snprintf(expected, sizeof expected, "%0*lld", width, (long long)v);
+      char out[32];
+      memset(out, 'x', sizeof out);
+      const int n = FormatDecimal(out, v, width);
+      EXPECT_EQ(std::string(out, (size_t)n), expected) << v << " width " << width;
+      EXPECT_EQ(out[n], 0);
+    }
   }
 }
 

@@ -76,6 +76,7 @@ TEST_F(OutputTest, BlankColumnsInsideAndBetweenRuns) {
     const char* name;
     std::vector<int> columns;  // byte columns with a dot in row 0
     std::string commands;
+    int width = kPageWidth;
   } cases[] = {
       {"7 blank bytes stay in the run",
        {10, 18},
@@ -83,13 +84,21 @@ TEST_F(OutputTest, BlankColumnsInsideAndBetweenRuns) {
       {"8 blank bytes split it", {10, 19}, image(81, 1, {"\x80"}, 1) + image(153, 1, {"\x80"}, 1)},
       {"first and last column", {0, 159}, image(1, 1, {"\x80"}, 1) + image(1273, 1, {"\x80"}, 1)},
       {"adjacent columns", {40, 41, 42}, image(321, 1, {"\x80\x80\x80"}, 3)},
+      {"sixteen full columns join the run before them",
+       {10, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31},
+       image(81, 1, {std::string("\x80") + std::string(5, '\0') + std::string(16, '\x80')}, 22)},
+      {"a run into the columns past the last sixteen",
+       {158, 162, 167},
+       image(1265, 1, {std::string("\x80") + std::string(3, '\0') + "\x80" + std::string(4, '\0') + "\x80"}, 10),
+       1344},
+      {"a last column of its own", {150, 168}, image(1201, 1, {"\x80"}, 1) + image(1345, 1, {"\x80"}, 1), 1352},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Restart();
     StartJob();
     MakePdev();
-    MakeBitmap(kPageWidth, 8);
+    MakeBitmap(c.width, 8);
     for (int column : c.columns) SetDot(column * 8, 0);
     InvertBandBitmap(&pdev_->Bitmap);
     pdev_->PacketType = 'P';
@@ -130,6 +139,19 @@ TEST_F(OutputTest, StripsFollowTheRowsWithDots) {
   EXPECT_TRUE(EncodeBandImage(pdev_));
   FlushOutput(pdev_);
   EXPECT_EQ(Lines(SpoolBytes()), Lines(packet('0', image(1, 11, {"\x80", std::string(1, '\0'), "\x80"}, 1))));
+
+  // Blank rows after the first are looked at several at once: a dot in the
+  // last byte of such a group still starts a strip.
+  Restart();
+  StartJob();
+  MakePdev();
+  MakeBitmap(64, 16);
+  SetDot(63, 8);
+  InvertBandBitmap(&pdev_->Bitmap);
+  pdev_->PacketType = 'P';
+  EXPECT_TRUE(EncodeBandImage(pdev_));
+  FlushOutput(pdev_);
+  EXPECT_EQ(Lines(SpoolBytes()), Lines(packet('0', image(57, 9, {"\x01"}, 1))));
 }
 
 // An all-black page overflows the 65,536-byte encoder buffer: it leaves in
