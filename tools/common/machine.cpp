@@ -171,9 +171,14 @@ SetUpLock::~SetUpLock() {
 bool InstallPackage(const PackageModules& modules, std::string& failure) {
   const DriverRegistration& r = kPackageDriver;
   if (!StageModule(modules.driverPath, kDefaultDriver, r.DriverFile, "--driver", failure) ||
-      !StageModule(modules.uiDriverPath, kDefaultUiDriver, r.ConfigFile, "--ui-driver", failure) ||
-      !InstallCompanion(kBarcodeLibrary, (kInstalledDriverDirectory + std::u16string(u"QZBAR.DLL")).c_str(), failure) ||
-      !InstallCompanion(kCommLibrary, u"C:\\Windows\\System32\\QZLIB.DLL", failure) || !InstallTestPatterns(failure)) {
+      !StageModule(modules.uiDriverPath, kDefaultUiDriver, r.ConfigFile, "--ui-driver", failure)) {
+    return false;
+  }
+  if (modules.sheetCompanions &&
+      (!InstallCompanion(kBarcodeLibrary, (kInstalledDriverDirectory + std::u16string(u"QZBAR.DLL")).c_str(),
+                         failure) ||
+       !InstallCompanion(kCommLibrary, u"C:\\Windows\\System32\\QZLIB.DLL", failure) ||
+       !InstallTestPatterns(failure))) {
     return false;
   }
   std::string helpPath;

@@ -48,6 +48,10 @@ struct PackageModules {
   // installed.
   std::string driverPath;
   std::string uiDriverPath;
+  // What only the property sheets use: the barcode dialog and printer
+  // communication libraries and the test patterns. A print job needs none of
+  // them; a tool that does installs them when the root lacks them.
+  bool sheetCompanions = true;
 };
 
 // The package's files in the driver directory, registered as the installer

@@ -300,6 +300,7 @@ bool RunJob(const JobFile& job, const RunOptions& options, RunResult& result) {
     qztools::SetUpLock lock;
     qztools::PackageModules modules;
     modules.driverPath = options.driverPath;
+    modules.sheetCompanions = false;
     bool machine = options.installedPrinter ? FindInstalledPrinter(job.printer, result.failure)
                                             : qztools::InstallPackage(modules, result.failure) &&
                                                   qztools::EnsurePrinter(job.printer, result.failure);
