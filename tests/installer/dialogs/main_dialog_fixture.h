@@ -8,7 +8,7 @@
 #include "installer/app/model_table.h"
 #include "installer/dialogs/main_dialog.h"
 
-#include "installer_fixture.h"
+#include "program_fixture.h"
 #include "platform/host_modules.h"
 #include "platform/host_spooler.h"
 #include "platform/host_user.h"
@@ -19,13 +19,10 @@
 #include <string>
 #include <vector>
 
-class MainDialogTest : public InstallerTest {
+class MainDialogTest : public SetupProgramTest {
  protected:
   void SetUp() override {
-    InstallerTest::SetUp();
-    QzHostSetProgramPath(u"C:\\Setup\\DrvSetup.exe");
-    QzHostSetUiLanguage(0x0409);
-    qzhost::UiReset();
+    SetupProgramTest::SetUp();
     theApp.m_hInstance = GetModuleHandleA(nullptr);
     theApp.ModelIndex = kDefaultModelIndex;
     theApp.SetupMode = kSetupModeInstall;
@@ -34,12 +31,6 @@ class MainDialogTest : public InstallerTest {
     InstallLanguageMonitor = 1;
     WriteFileAt("C:\\Setup\\QZ907R\\64DRV.INI", PackageFile("QZ907R/64DRV.INI"));
     WriteFileAt("C:\\Setup\\QZ907R\\64DRV_1.INI", PackageFile("QZ907R/64DRV_1.INI"));
-  }
-  void TearDown() override {
-    qzhost::UiReset();
-    QzHostSetUiLanguage(0x0411);
-    QzHostSetProgramPath(nullptr);
-    InstallerTest::TearDown();
   }
 
   // The package's own files, as they ship beside the installer.

@@ -6,7 +6,7 @@
 #include "installer/dialogs/main_dialog_ids.h"
 #include "installer/resource.h"
 
-#include "installer_fixture.h"
+#include "program_fixture.h"
 #include "platform/host_modules.h"
 #include "platform/host_user.h"
 
@@ -23,24 +23,11 @@ namespace {
 
 using qzhost::UiEvent;
 
-class StartUpTest : public InstallerTest {
+class StartUpTest : public SetupProgramTest {
  protected:
-  void SetUp() override {
-    InstallerTest::SetUp();
-    QzHostSetProgramPath(u"C:\\Setup\\DrvSetup.exe");
-    QzHostSetUiLanguage(0x0409);
-    qzhost::UiReset();
-  }
   void TearDown() override {
-    qzhost::UiReset();
-    QzHostSetUiLanguage(0x0411);
     QzHostResetWindowsVersion();
-    QzHostSetProgramPath(nullptr);
-    InstallerTest::TearDown();
-  }
-  static int Run(const char* commandLine) {
-    std::string line = commandLine;
-    return AfxWinMain(GetModuleHandleA(nullptr), nullptr, line.data(), SW_SHOWNORMAL);
+    SetupProgramTest::TearDown();
   }
   // The start dialogs shown; the main dialog that follows a choice is not one.
   static std::vector<UiEvent> StartDialogs() {

@@ -5,7 +5,7 @@
 #include "installer/sequences/fonts.h"
 
 #include "fixture_font.h"
-#include "installer_fixture.h"
+#include "program_fixture.h"
 #include "platform/host_modules.h"
 #include "platform/host_user.h"
 #include "platform/registry.h"
@@ -41,25 +41,16 @@ std::string WinIniFont(const char* face) {
   return value;
 }
 
-class FontsTest : public InstallerTest {
+class FontsTest : public SetupProgramTest {
  public:
-  using InstallerTest::WriteFileAt;  // for the cases' preparations
+  using SetupProgramTest::WriteFileAt;  // for the cases' preparations
 
  protected:
   void SetUp() override {
-    InstallerTest::SetUp();
-    QzHostSetProgramPath(u"C:\\Setup\\DrvSetup.exe");
-    QzHostSetUiLanguage(0x0409);
-    qzhost::UiReset();
+    SetupProgramTest::SetUp();
     for (const Font& f : kFonts) WriteFileAt(std::string(kSource) + f.file, FontBytes(f.face));
     CreateDirectoryA("C:\\Windows", nullptr);
     CreateDirectoryA("C:\\Windows\\System32", nullptr);
-  }
-  void TearDown() override {
-    qzhost::UiReset();
-    QzHostSetUiLanguage(0x0411);
-    QzHostSetProgramPath(nullptr);
-    InstallerTest::TearDown();
   }
 
   // The plan the driver INI gives: both fonts, "BarTTFInst=1".

@@ -2,7 +2,7 @@
 // driver package, through the framework's run of the application.
 #include "installer/app/app.h"
 
-#include "installer_fixture.h"
+#include "program_fixture.h"
 #include "platform/host_modules.h"
 #include "platform/host_user.h"
 
@@ -18,25 +18,7 @@ constexpr char kPackage[] =
     "[Version]\r\nSignature=\"$Windows NT$\"\r\n[QZ907R.DLL]\r\nLanguageMonitor=%LanguageMonitor%\r\n"
     "[Strings]\r\nKOVA=\"KOVA\"\r\nLanguageMonitor=\"KOVA QZ907R Language Monitor,QZLMNT.DLL\"\r\n";
 
-class StartRefusalTest : public InstallerTest {
- protected:
-  void SetUp() override {
-    InstallerTest::SetUp();
-    QzHostSetProgramPath(u"C:\\Setup\\DrvSetup.exe");
-    QzHostSetUiLanguage(0x0409);
-    qzhost::UiReset();
-  }
-  void TearDown() override {
-    qzhost::UiReset();
-    QzHostSetUiLanguage(0x0411);
-    QzHostSetProgramPath(nullptr);
-    InstallerTest::TearDown();
-  }
-  static int Run(const char* commandLine) {
-    std::string line = commandLine;
-    return AfxWinMain(GetModuleHandleA(nullptr), nullptr, line.data(), SW_SHOWNORMAL);
-  }
-};
+class StartRefusalTest : public SetupProgramTest {};
 
 // What the ending process showed, printed for its parent.
 void ReportBoxesAtExit() {

@@ -12,7 +12,7 @@
 #include "installer/services/monitors.h"
 #include "installer/services/spooler_buffer.h"
 
-#include "installer_fixture.h"
+#include "program_fixture.h"
 #include "platform/comctl.h"
 #include "platform/host_modules.h"
 #include "platform/host_spooler.h"
@@ -73,13 +73,10 @@ inline const std::u16string kBoxCaption = u"KOVA printer installation tool";
 
 inline std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
-class UninstallTest : public InstallerTest {
+class UninstallTest : public SetupProgramTest {
  protected:
   void SetUp() override {
-    InstallerTest::SetUp();
-    QzHostSetProgramPath(u"C:\\Setup\\DrvSetup.exe");
-    QzHostSetUiLanguage(0x0409);
-    qzhost::UiReset();
+    SetupProgramTest::SetUp();
     theApp.SetupMode = kSetupModeUninstall;
     theApp.ModelIndex = kDefaultModelIndex;
     theApp.OsCode = 15;
@@ -91,10 +88,7 @@ class UninstallTest : public InstallerTest {
   }
   void TearDown() override {
     for (HMODULE m : held_) FreeLibrary(m);
-    qzhost::UiReset();
-    QzHostSetUiLanguage(0x0411);
-    QzHostSetProgramPath(nullptr);
-    InstallerTest::TearDown();
+    SetupProgramTest::TearDown();
   }
 
   // A fresh machine inside a test that walks a table of cases.
