@@ -33,24 +33,6 @@ class FontResourcesTest : public HostTest {
     CreateDirectoryA("C:\\Media", nullptr);
   }
 
-  static void Write(const char* path, const std::string& bytes) {
-    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
-    DWORD written = 0;
-    ASSERT_TRUE(WriteFile(h, bytes.data(), (DWORD)bytes.size(), &written, nullptr));
-    CloseHandle(h);
-  }
-  static std::string Read(const char* path) {
-    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return "<missing>";
-    std::string bytes(8192, '\0');
-    DWORD read = 0;
-    ReadFile(h, bytes.data(), (DWORD)bytes.size(), &read, nullptr);
-    CloseHandle(h);
-    bytes.resize(read);
-    return bytes;
-  }
-
   // The families EnumFontFamiliesA lists, in order.
   static std::vector<std::string> FamiliesA(const char* name = nullptr) {
     std::vector<std::string> out;
@@ -117,7 +99,7 @@ TEST_F(FontResourcesTest, TheFamilyComesFromTheNameTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Write("C:\\Media\\TEST.TTF", c.bytes);
+    WriteFileAt("C:\\Media\\TEST.TTF", c.bytes);
     SetLastError(0xdeadbeef);
     int added = AddFontResourceA("C:\\Media\\TEST.TTF");
     if (c.family != nullptr) {
@@ -136,10 +118,10 @@ TEST_F(FontResourcesTest, TheFamilyComesFromTheNameTable) {
 }
 
 TEST_F(FontResourcesTest, AResourceNamesItsFontFileInTheGivenFolder) {
-  Write("C:\\Windows\\System32\\CGTIMES.TTF", MakeFixtureFont({"CG Times"}));
+  WriteFileAt("C:\\Windows\\System32\\CGTIMES.TTF", MakeFixtureFont({"CG Times"}));
   ASSERT_TRUE(
       CreateScalableFontResourceA(0, "C:\\Windows\\System32\\CGTIMES.FOT", "CGTIMES.TTF", "C:\\Windows\\System32"));
-  std::string resource = Read("C:\\Windows\\System32\\CGTIMES.FOT");
+  std::string resource = ReadFileAt("C:\\Windows\\System32\\CGTIMES.FOT");
   EXPECT_EQ(resource.size(), 1120u);
   EXPECT_EQ(FamiliesA("CG Times"), std::vector<std::string>{});  // made, not added
 
@@ -162,11 +144,11 @@ TEST_F(FontResourcesTest, AResourceNamesItsFontFileInTheGivenFolder) {
 }
 
 TEST_F(FontResourcesTest, CreatingAResourceFails) {
-  Write("C:\\Media\\GOOD.TTF", MakeFixtureFont({"Good"}));
+  WriteFileAt("C:\\Media\\GOOD.TTF", MakeFixtureFont({"Good"}));
   FixtureFontLayout noNameTable;
   noNameTable.nameTable = false;
-  Write("C:\\Media\\NONAME.TTF", MakeFixtureFont({"No Name"}, noNameTable));
-  Write("C:\\Media\\TAKEN.FOT", "already here");
+  WriteFileAt("C:\\Media\\NONAME.TTF", MakeFixtureFont({"No Name"}, noNameTable));
+  WriteFileAt("C:\\Media\\TAKEN.FOT", "already here");
   const struct {
     const char* resource;
     const char* file;
@@ -185,7 +167,7 @@ TEST_F(FontResourcesTest, CreatingAResourceFails) {
     EXPECT_FALSE(CreateScalableFontResourceA(0, c.resource, c.file, c.folder));
     EXPECT_EQ(GetLastError(), c.error);
   }
-  EXPECT_EQ(Read("C:\\Media\\TAKEN.FOT"), "already here");
+  EXPECT_EQ(ReadFileAt("C:\\Media\\TAKEN.FOT"), "already here");
   for (const char* made : {"C:\\Media\\MISSING.FOT", "C:\\Media\\NONAME.FOT", "C:\\Media\\ELSEWHERE.FOT"}) {
     EXPECT_EQ(GetFileAttributesA(made), INVALID_FILE_ATTRIBUTES) << made;
   }
@@ -195,9 +177,9 @@ TEST_F(FontResourcesTest, CreatingAResourceFails) {
 }
 
 TEST_F(FontResourcesTest, EnumerationListsEachFamilyOnceAndStopsOnZero) {
-  Write("C:\\Windows\\Fonts\\ONE.TTF", MakeFixtureFont({"Family One"}));
-  Write("C:\\Windows\\Fonts\\TWO.TTF", MakeFixtureFont({"Family Two"}));
-  Write("C:\\Windows\\Fonts\\TWOBOLD.TTF", MakeFixtureFont({"Family Two", "Bold"}));
+  WriteFileAt("C:\\Windows\\Fonts\\ONE.TTF", MakeFixtureFont({"Family One"}));
+  WriteFileAt("C:\\Windows\\Fonts\\TWO.TTF", MakeFixtureFont({"Family Two"}));
+  WriteFileAt("C:\\Windows\\Fonts\\TWOBOLD.TTF", MakeFixtureFont({"Family Two", "Bold"}));
   // A name without a folder is found in the Fonts folder.
   for (const char* file : {"ONE.TTF", "TWO.TTF", "TWOBOLD.TTF"}) EXPECT_EQ(AddFontResourceA(file), 1) << file;
 
@@ -238,8 +220,8 @@ TEST_F(FontResourcesTest, EnumerationListsEachFamilyOnceAndStopsOnZero) {
 }
 
 TEST_F(FontResourcesTest, ARestartKeepsTheFontsWinIniNames) {
-  Write("C:\\Windows\\System32\\KEPT.TTF", MakeFixtureFont({"Kept"}));
-  Write("C:\\Windows\\System32\\LOST.TTF", MakeFixtureFont({"Lost"}));
+  WriteFileAt("C:\\Windows\\System32\\KEPT.TTF", MakeFixtureFont({"Kept"}));
+  WriteFileAt("C:\\Windows\\System32\\LOST.TTF", MakeFixtureFont({"Lost"}));
   ASSERT_EQ(AddFontResourceA("C:\\Windows\\System32\\KEPT.TTF"), 1);
   ASSERT_EQ(AddFontResourceA("C:\\Windows\\System32\\LOST.TTF"), 1);
   ASSERT_TRUE(WritePrivateProfileStringA("fonts", "Kept", "KEPT.TTF", "C:\\Windows\\WIN.INI"));
@@ -256,7 +238,7 @@ TEST_F(FontResourcesTest, ProcessesAddingAtOnceLoseNoFont) {
   for (int p = 0; p < kProcesses; ++p) {
     for (int f = 0; f < kFontsEach; ++f) {
       std::string name = "P" + std::to_string(p) + "F" + std::to_string(f);
-      Write(("C:\\Windows\\Fonts\\" + name + ".TTF").c_str(), MakeFixtureFont({name}));
+      WriteFileAt(("C:\\Windows\\Fonts\\" + name + ".TTF").c_str(), MakeFixtureFont({name}));
     }
   }
   std::vector<pid_t> children;

@@ -15,15 +15,8 @@ class InfFolderTest : public HostTest {
   void SetUp() override {
     HostTest::SetUp();
     CreateDirectoryA("C:\\Media", nullptr);
-    Write("C:\\Media\\QZ907R.INF", "[Version]\r\nSignature=\"$Windows NT$\"\r\nVerNo=13.0.0.30\r\n");
-    Write("C:\\Media\\OTHER.INF", "[Version]\r\nSignature=\"$Windows NT$\"\r\n");
-  }
-  static void Write(const char* path, const std::string& bytes) {
-    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
-    DWORD written = 0;
-    ASSERT_TRUE(WriteFile(h, bytes.data(), (DWORD)bytes.size(), &written, nullptr));
-    CloseHandle(h);
+    WriteFileAt("C:\\Media\\QZ907R.INF", "[Version]\r\nSignature=\"$Windows NT$\"\r\nVerNo=13.0.0.30\r\n");
+    WriteFileAt("C:\\Media\\OTHER.INF", "[Version]\r\nSignature=\"$Windows NT$\"\r\n");
   }
   std::string HostBytes(const std::string& relative) const {
     std::ifstream in(root() + relative, std::ios::binary);
@@ -78,7 +71,7 @@ TEST_F(InfFolderTest, NewPackagesTakeTheFirstFreeNumberAndAKnownOneKeepsItsName)
 
   // A gap left by a removed package is the next new name.
   ASSERT_TRUE(DeleteFileA("C:\\Windows\\INF\\oem0.inf"));
-  Write("C:\\Media\\THIRD.INF", "[Version]\r\n");
+  WriteFileAt("C:\\Media\\THIRD.INF", "[Version]\r\n");
   EXPECT_EQ(CopyInf("C:\\Media\\THIRD.INF", 0).name, "C:\\Windows\\INF\\oem0.inf");
 }
 

@@ -26,18 +26,10 @@ class InfPackagesTest : public HostTest {
     qzhost::UiReset();
     HostTest::TearDown();
   }
-  static void Write(const char* path, const std::string& bytes) {
-    CreateDirectoryA("C:\\Media", nullptr);
-    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
-    DWORD written = 0;
-    ASSERT_TRUE(WriteFile(h, bytes.data(), (DWORD)bytes.size(), &written, nullptr));
-    CloseHandle(h);
-  }
   static bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
   // The package copied into the INF folder: its oem name with path.
   static std::string Copy(const char* source, const std::string& bytes) {
-    Write(source, bytes);
+    WriteFileAt(source, bytes);
     char name[MAX_PATH] = {};
     EXPECT_TRUE(SetupCopyOEMInfA(source, nullptr, SPOST_PATH, 0, name, sizeof(name), nullptr, nullptr));
     return name;
@@ -84,7 +76,7 @@ TEST_F(InfPackagesTest, ACopyInTheInfFolderKeepsItsOriginalName) {
   ASSERT_TRUE(CopyFileA("C:\\Windows\\INF\\oem0.PNF", "C:\\Media\\oem0.PNF", FALSE));
   EXPECT_EQ(Original("C:\\Media\\oem0.inf"), "oem0.inf");
 
-  Write("C:\\Media\\OLD.INF", "[Strings]\r\nKOVA=\"KOVA\"\r\n");
+  WriteFileAt("C:\\Media\\OLD.INF", "[Strings]\r\nKOVA=\"KOVA\"\r\n");
   EXPECT_EQ(Original("C:\\Media\\OLD.INF"), "<error " + std::to_string(ERROR_WRONG_INF_STYLE) + ">");
   EXPECT_EQ(Original("C:\\Media\\MISSING.INF"), "<error " + std::to_string(ERROR_FILE_NOT_FOUND) + ">");
 }
