@@ -5,6 +5,7 @@
 #include "platform/host_spooler.h"
 #include "platform/registry.h"
 #include "platform/spool.h"
+#include "package_driver.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,12 +25,7 @@ class PrinterRoot {
     char pattern[] = "/tmp/qzhost-bench-XXXXXX";
     dir_ = mkdtemp(pattern);
     QzHostSetRoot(dir_.c_str());
-    QzHostDriverRecord driver = {};
-    driver.name = kDriver;
-    driver.version = 3;
-    driver.driverFile = u"QZ907R.DLL";
-    driver.dataFile = u"QZ907R.DLL";
-    driver.configFile = u"QZ907R1.DLL";
+    QzHostDriverRecord driver = PackageDriverRecord(kDriver);
     ok_ = QzHostAddPrinterDriver(&driver) && QzHostAddPrinter(kPrinter, kDriver, u"USB001", nullptr);
   }
   ~PrinterRoot() {

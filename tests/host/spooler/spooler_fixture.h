@@ -7,6 +7,7 @@
 #include "platform/kernel.h"
 #include "platform/registry.h"
 #include "platform/spool.h"
+#include "package_driver.h"
 
 #include <cstring>
 #include <string>
@@ -23,12 +24,7 @@ class SpoolerTest : public HostTest {
 
   void SetUp() override {
     HostTest::SetUp();
-    QzHostDriverRecord driver = {};
-    driver.name = kDriver;
-    driver.version = 3;
-    driver.driverFile = u"QZ907R.DLL";
-    driver.dataFile = u"QZ907R.DLL";
-    driver.configFile = u"QZ907R1.DLL";
+    QzHostDriverRecord driver = PackageDriverRecord(kDriver);
     driver.helpFile = u"QZ907R.hlp";
     driver.dependentFiles = u"QZLIB.DLL\0QZBAR.DLL\0";
     driver.monitorName = u"QZ Language Monitor";

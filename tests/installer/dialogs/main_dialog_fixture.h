@@ -12,6 +12,7 @@
 #include "platform/host_modules.h"
 #include "platform/host_spooler.h"
 #include "platform/host_user.h"
+#include "package_driver.h"
 
 #include <fstream>
 #include <functional>
@@ -87,12 +88,7 @@ class MainDialogTest : public SetupProgramTest {
 
   // A driver of the name, with the package's file names.
   static void AddDriver(const char16_t* name) {
-    QzHostDriverRecord driver = {};
-    driver.name = name;
-    driver.version = 3;
-    driver.driverFile = u"QZ907R.DLL";
-    driver.dataFile = u"QZ907R.DLL";
-    driver.configFile = u"QZ907R1.DLL";
+    QzHostDriverRecord driver = PackageDriverRecord(name);
     ASSERT_TRUE(QzHostAddPrinterDriver(&driver));
   }
 };

@@ -11,6 +11,7 @@
 #include "platform/host_spooler.h"
 #include "platform/host_user.h"
 #include "platform/user.h"
+#include "package_driver.h"
 
 #include <string>
 #include <vector>
@@ -98,12 +99,7 @@ TEST_F(MonitorPortsTest, PortsGoByTheBaseNameAndMonitorsByTheirOwn) {
   ASSERT_EQ(AddPortWithMonitor(nullptr, kComMonitor), 1);
   AddLanPort(u"LAN001");
   AddLanPort(u"LAN002");
-  QzHostDriverRecord driver = {};
-  driver.name = u"KOVA QZ907R";
-  driver.version = 3;
-  driver.driverFile = u"QZ907R.DLL";
-  driver.dataFile = u"QZ907R.DLL";
-  driver.configFile = u"QZ907R1.DLL";
+  QzHostDriverRecord driver = PackageDriverRecord(u"KOVA QZ907R");
   ASSERT_TRUE(QzHostAddPrinterDriver(&driver));
   ASSERT_TRUE(QzHostAddPrinter(u"KOVA QZ907R", u"KOVA QZ907R", u"LAN002", nullptr));
 

@@ -10,6 +10,7 @@
 #include "platform/host_user.h"
 #include "platform/user.h"
 #include "platform/module.h"
+#include "package_driver.h"
 
 #include <string>
 #include <vector>
@@ -37,12 +38,7 @@ class MonitorWrappersTest : public InstallerTest {
   }
   // A printer of a driver that prints to the port.
   static void AddPrinterOn(const char16_t* printer, const char16_t* port) {
-    QzHostDriverRecord driver = {};
-    driver.name = u"KOVA QZ907R";
-    driver.version = 3;
-    driver.driverFile = u"QZ907R.DLL";
-    driver.dataFile = u"QZ907R.DLL";
-    driver.configFile = u"QZ907R1.DLL";
+    QzHostDriverRecord driver = PackageDriverRecord(u"KOVA QZ907R");
     driver.monitorName = u"KOVA QZ907R Language Monitor";
     ASSERT_TRUE(QzHostAddPrinterDriver(&driver));
     ASSERT_TRUE(QzHostAddPrinter(printer, u"KOVA QZ907R", port, nullptr));

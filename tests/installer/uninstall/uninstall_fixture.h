@@ -20,6 +20,7 @@
 #include "platform/registry.h"
 #include "platform/spool.h"
 #include "platform/user.h"
+#include "package_driver.h"
 
 #include <fstream>
 #include <functional>
@@ -151,13 +152,8 @@ class UninstallTest : public SetupProgramTest {
     ASSERT_TRUE(AddPortWithMonitor(nullptr, kComMonitor));
 
     const char16_t dependents[] = u"QZBAR.DLL\0QZLMNT.DLL\0QZTP101.PRN\0QZTP102.PRN\0QZTP103.PRN\0";
-    QzHostDriverRecord driver{};
     std::u16string name = Wide(kDriverName), monitor = Wide(kLanguageMonitor);
-    driver.name = name.c_str();
-    driver.version = 3;
-    driver.driverFile = u"QZ907R.DLL";
-    driver.dataFile = u"QZ907R.DLL";
-    driver.configFile = u"QZ907R1.DLL";
+    QzHostDriverRecord driver = PackageDriverRecord(name.c_str());
     driver.helpFile = u"QZ907R.hlp";
     driver.dependentFiles = dependents;
     driver.monitorName = monitor.c_str();
