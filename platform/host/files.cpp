@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -417,6 +418,25 @@ UINT FolderA(const char* text, LPSTR buffer, UINT size) {
 }  // namespace
 
 void SetMachineRestarting(bool restarting) { machineRestarting.store(restarting); }
+
+bool SameFileBytes(const std::string& a, const std::string& b) {
+  int x = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+  int y = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat sx, sy;
+  bool same = x >= 0 && y >= 0 && fstat(x, &sx) == 0 && fstat(y, &sy) == 0 && S_ISREG(sx.st_mode) &&
+              S_ISREG(sy.st_mode) && sx.st_size == sy.st_size;
+  constexpr size_t kChunk = 64 * 1024;
+  std::unique_ptr<char[]> bx(new char[kChunk]), by(new char[kChunk]);
+  for (off_t done = 0; same && done < sx.st_size;) {
+    ssize_t n = ::pread(x, bx.get(), kChunk, done);
+    if (n < 0 && errno == EINTR) continue;
+    same = n > 0 && ::pread(y, by.get(), (size_t)n, done) == n && std::memcmp(bx.get(), by.get(), (size_t)n) == 0;
+    done += n;
+  }
+  if (x >= 0) ::close(x);
+  if (y >= 0) ::close(y);
+  return same;
+}
 
 }  // namespace qzhost
 

@@ -92,6 +92,12 @@ bool RemoveHandle(HANDLE handle);
 // Maps an errno value of a file operation to the Windows error.
 DWORD ErrorFromErrno(int error);
 
+// ---- Host files ----------------------------------------------------------------
+
+// Whether two host files are regular files of the same bytes, compared a
+// block at a time; false when either cannot be read.
+bool SameFileBytes(const std::string& a, const std::string& b);
+
 // While a machine restart plays its pending moves and deletions, no module
 // is loaded on the machine, so none holds its file.
 void SetMachineRestarting(bool restarting);

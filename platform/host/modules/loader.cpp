@@ -99,7 +99,6 @@ std::u16string WindowsPathOf(const std::string& hostPath) {
   return Utf8ToUtf16(hostPath);
 }
 
-// The whole file in one read; false when it cannot be opened or read.
 class FileDescriptor {
  public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -126,21 +125,6 @@ bool ReadAt(int fd, char* buffer, size_t size, off_t offset) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += (size_t)n;
-  }
-  return true;
-}
-
-// Whether two open files hold the same `size` bytes.
-bool SameBytes(int a, int b, size_t size) {
-  constexpr size_t kChunk = 64 * 1024;
-  std::unique_ptr<char[]> x(new char[kChunk]), y(new char[kChunk]);
-  for (size_t done = 0; done < size;) {
-    size_t n = std::min(kChunk, size - done);
-    if (!ReadAt(a, x.get(), n, (off_t)done) || !ReadAt(b, y.get(), n, (off_t)done) ||
-        std::memcmp(x.get(), y.get(), n) != 0) {
-      return false;
-    }
-    done += n;
   }
   return true;
 }
@@ -597,8 +581,7 @@ QZHOST_API BOOL QzHostInstallModule(const char* builtSoPath, LPCWSTR windowsPath
   struct stat installed;
   if (stat(target.c_str(), &installed) == 0 && S_ISREG(installed.st_mode) && installed.st_size == from.st_size) {
     if (SameTime(installed.st_mtim, from.st_mtim)) return TRUE;
-    FileDescriptor old(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
-    if (old.valid() && SameBytes(source.get(), old.get(), (size_t)from.st_size)) {
+    if (SameFileBytes(builtSoPath, target)) {
       const struct timespec times[2] = {installed.st_atim, from.st_mtim};
       utimensat(AT_FDCWD, target.c_str(), times, 0);
       return TRUE;

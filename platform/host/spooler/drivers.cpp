@@ -4,12 +4,8 @@
 
 #include "platform/host.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 namespace qzspool {
@@ -88,40 +84,6 @@ bool HostFileOf(const WString& windowsPath, std::filesystem::path* out) {
   return true;
 }
 
-// The file's bytes mapped for reading; empty for an empty or unreadable file.
-class MappedFile {
- public:
-  explicit MappedFile(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-      void* map = mmap(nullptr, (size_t)st.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
-      if (map != MAP_FAILED) {
-        data_ = map;
-        size_ = (size_t)st.st_size;
-      }
-    }
-    if (fd >= 0) ::close(fd);
-  }
-  ~MappedFile() {
-    if (data_ != nullptr) munmap(data_, size_);
-  }
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-  const void* data() const { return data_; }
-  size_t size() const { return size_; }
-
- private:
-  void* data_ = nullptr;
-  size_t size_ = 0;
-};
-
-bool SameContent(const std::filesystem::path& a, const std::filesystem::path& b) {
-  MappedFile x(a), y(b);
-  return x.data() != nullptr && y.data() != nullptr && x.size() == y.size() &&
-         std::memcmp(x.data(), y.data(), x.size()) == 0;
-}
-
 // Puts one driver file into the version folder: from the path given, or for a
 // bare name from the printer-driver directory, where an installer leaves it.
 // A file already in the version folder needs no source unless every file is to
@@ -142,7 +104,7 @@ DWORD InstallDriverFile(const WString& directory, DWORD version, const WString& 
     return ERROR_SUCCESS;
   }
   // A copy of the same bytes would change nothing but the file's identity.
-  if (haveTarget && SameContent(from, to)) return ERROR_SUCCESS;
+  if (haveTarget && qzhost::SameFileBytes(from.string(), to.string())) return ERROR_SUCCESS;
   std::filesystem::create_directories(to.parent_path(), ec);
   // A new file takes the old one's name, so a module loaded from the old one
   // keeps its image.
