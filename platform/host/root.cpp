@@ -107,8 +107,9 @@ void EstablishDefaultRoot() {
       std::abort();
     }
     root = dir;
-    if (temporaryRoots.empty() || temporaryRootOwner != getpid()) {
-      if (temporaryRoots.empty()) std::atexit(RemoveTemporaryRoots);
+    static const bool removedAtExit = std::atexit(RemoveTemporaryRoots) == 0;
+    (void)removedAtExit;
+    if (temporaryRootOwner != getpid()) {
       temporaryRoots.clear();
       temporaryRootOwner = getpid();
     }

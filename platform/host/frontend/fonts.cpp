@@ -176,7 +176,7 @@ bool ListPrinterDeviceFaces(LPCWSTR printerName, std::string* text, std::string*
     return false;
   }
   std::string lines;
-  for (const DeviceFace& face : EnumerateDeviceFaces(frontEnd)) lines += DescribeDeviceFace(face) + "\n";
+  for (const DeviceFace& face : frontEnd.DeviceFaces()) lines += DescribeDeviceFace(face) + "\n";
   frontEnd.DisableDevice();
   if (text != nullptr) *text = lines;
   return true;
