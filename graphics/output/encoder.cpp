@@ -110,12 +110,13 @@ struct RunScanner {
   uint32_t first = 0;
   uint32_t blanks = 0;
 
-  void Data(Strip& strip, uint32_t column) {
+  // `count` data columns from `column` on, after the blanks counted so far.
+  void Data(uint32_t column, uint32_t count) {
     if (length == 0) {
       first = column;
-      length = 1;
+      length = count;
     } else {
-      length += blanks + 1;
+      length += blanks + count;
     }
     blanks = 0;
   }
@@ -126,16 +127,6 @@ struct RunScanner {
       blanks = 0;
     }
   }
-  // Eight data columns at once: the same as eight calls of Data.
-  void EightData(uint32_t column) {
-    if (length == 0) {
-      first = column;
-      length = 8;
-    } else {
-      length += blanks + 8;
-    }
-    blanks = 0;
-  }
   // Eight columns with both kinds at once; bit i of blankBits is set when
   // column + i is blank. Blanks inside the eight never reach eight in a row,
   // so only the leading ones can end the run before it.
@@ -144,17 +135,12 @@ struct RunScanner {
     while ((blankBits >> leading) & 1u) ++leading;
     uint32_t last = 7;
     while ((blankBits >> last) & 1u) --last;
-    if (blanks + leading >= kRunBreakColumns) {
+    blanks += leading;
+    if (blanks >= kRunBreakColumns) {
       if (length > 0) EmitRun(strip, first, length);
       length = 0;
     }
-    if (length == 0) {
-      first = column + leading;
-      length = 1;
-    } else {
-      length += blanks + leading + 1;
-    }
-    length += last - leading;
+    Data(column + leading, last - leading + 1);
     blanks = 7 - last;
   }
   // Eight blank columns at once always end a run; the count is moot without one.
@@ -165,7 +151,7 @@ struct RunScanner {
   }
   void Column(Strip& strip, uint32_t column, uint8_t value) {
     if (value != 0) {
-      Data(strip, column);
+      Data(column, 1);
     } else {
       Blank(strip);
     }
@@ -191,7 +177,7 @@ void EncodeStrip(Strip& strip, uint32_t widthBytes) {
       if (bits == 0xFF) {
         scan.EightBlanks(strip);
       } else if (bits == 0) {
-        scan.EightData(column);
+        scan.Data(column, 8);
       } else {
         scan.Mixed(strip, column, (unsigned)bits);
       }
@@ -206,7 +192,7 @@ void EncodeStrip(Strip& strip, uint32_t widthBytes) {
       continue;
     }
     if (!HasZeroByte(word)) {
-      scan.EightData(j);
+      scan.Data(j, 8);
       continue;
     }
     uint8_t bytes[8];
