@@ -74,19 +74,22 @@ class Reader {
 // to the disk first, which costs more than the whole job. The record keeps
 // its length from its first write on (only its counts change), so a process
 // killed in the middle of the write leaves one record or the other.
+// Everything from the file's current position to its end.
+bool ReadToEnd(int fd, std::vector<BYTE>* out) {
+  out->clear();
+  BYTE chunk[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof(chunk));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0;
+    out->insert(out->end(), chunk, chunk + n);
+  }
+}
+
 bool ReadRecordFile(const std::string& path, std::vector<BYTE>* out) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = flock(fd, LOCK_SH) == 0;
-  out->clear();
-  BYTE chunk[4096];
-  while (ok) {
-    ssize_t n = ::read(fd, chunk, sizeof(chunk));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    out->insert(out->end(), chunk, chunk + n);
-  }
+  bool ok = flock(fd, LOCK_SH) == 0 && ReadToEnd(fd, out);
   ::close(fd);  // releases the lock
   return ok;
 }
@@ -120,14 +123,10 @@ std::vector<BYTE> RecordOf(const JobData& job) {
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<BYTE>* out) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  out->clear();
-  BYTE chunk[4096];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) out->insert(out->end(), chunk, chunk + n);
-  bool ok = std::ferror(f) == 0;
-  std::fclose(f);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ReadToEnd(fd, out);
+  ::close(fd);
   return ok;
 }
 
