@@ -7,9 +7,11 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -419,23 +421,111 @@ UINT FolderA(const char* text, LPSTR buffer, UINT size) {
 
 void SetMachineRestarting(bool restarting) { machineRestarting.store(restarting); }
 
-bool SameFileBytes(const std::string& a, const std::string& b) {
-  int x = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
-  int y = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Reads exactly `size` bytes at `offset`; false on an error or a short file.
+bool ReadAt(int fd, char* buffer, size_t size, off_t offset) {
+  for (size_t done = 0; done < size;) {
+    ssize_t n = ::pread(fd, buffer + done, size - done, offset + (off_t)done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += (size_t)n;
+  }
+  return true;
+}
+
+// Copies the first `size` bytes of one open file to another inside the
+// kernel, or through a buffer where the kernel cannot.
+bool CopyBytes(int from, int to, size_t size) {
+  off_t offset = 0;
+  while ((size_t)offset < size) {
+    ssize_t n = sendfile(to, from, &offset, size - (size_t)offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n > 0) continue;
+    if (n == 0 || offset != 0 || (errno != EINVAL && errno != ENOSYS)) return false;
+    constexpr size_t kChunk = 64 * 1024;
+    std::unique_ptr<char[]> buffer(new char[kChunk]);
+    while ((size_t)offset < size) {
+      size_t want = std::min(kChunk, size - (size_t)offset);
+      if (!ReadAt(from, buffer.get(), want, offset)) return false;
+      for (size_t done = 0; done < want;) {
+        ssize_t w = ::write(to, buffer.get() + done, want - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        done += (size_t)w;
+      }
+      offset += (off_t)want;
+    }
+  }
+  return true;
+}
+
+// Whether two open files are regular files of the same bytes, compared a
+// block at a time.
+bool SameBytes(int x, int y) {
   struct stat sx, sy;
-  bool same = x >= 0 && y >= 0 && fstat(x, &sx) == 0 && fstat(y, &sy) == 0 && S_ISREG(sx.st_mode) &&
-              S_ISREG(sy.st_mode) && sx.st_size == sy.st_size;
+  bool same = fstat(x, &sx) == 0 && fstat(y, &sy) == 0 && S_ISREG(sx.st_mode) && S_ISREG(sy.st_mode) &&
+              sx.st_size == sy.st_size;
   constexpr size_t kChunk = 64 * 1024;
   std::unique_ptr<char[]> bx(new char[kChunk]), by(new char[kChunk]);
   for (off_t done = 0; same && done < sx.st_size;) {
     ssize_t n = ::pread(x, bx.get(), kChunk, done);
     if (n < 0 && errno == EINTR) continue;
-    same = n > 0 && ::pread(y, by.get(), (size_t)n, done) == n && std::memcmp(bx.get(), by.get(), (size_t)n) == 0;
+    same = n > 0 && ReadAt(y, by.get(), (size_t)n, done) && std::memcmp(bx.get(), by.get(), (size_t)n) == 0;
     done += n;
   }
+  return same;
+}
+
+}  // namespace
+
+bool SameFileBytes(const std::string& a, const std::string& b) {
+  int x = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+  int y = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
+  bool same = x >= 0 && y >= 0 && SameBytes(x, y);
   if (x >= 0) ::close(x);
   if (y >= 0) ::close(y);
   return same;
+}
+
+bool CopyFileUnlessSame(int fromFd, const struct stat& from, const std::string& to, mode_t mode) {
+  struct stat held;
+  if (stat(to.c_str(), &held) == 0 && S_ISREG(held.st_mode) && held.st_size == from.st_size) {
+    if (SameTime(held.st_mtim, from.st_mtim)) return true;
+    int toFd = ::open(to.c_str(), O_RDONLY | O_CLOEXEC);
+    bool same = toFd >= 0 && SameBytes(fromFd, toFd);
+    if (toFd >= 0) ::close(toFd);
+    if (same) {
+      const struct timespec times[2] = {held.st_atim, from.st_mtim};
+      utimensat(AT_FDCWD, to.c_str(), times, 0);
+      return true;
+    }
+  }
+  std::string temp = to + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  bool ok = fd >= 0 && fchmod(fd, mode) == 0 && CopyBytes(fromFd, fd, (size_t)from.st_size);
+  if (ok) {
+    const struct timespec times[2] = {from.st_atim, from.st_mtim};
+    ok = futimens(fd, times) == 0;
+  }
+  int error = errno;
+  if (fd >= 0 && ::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && std::rename(temp.c_str(), to.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    if (fd >= 0) std::remove(temp.c_str());
+    errno = error;
+  }
+  return ok;
 }
 
 }  // namespace qzhost

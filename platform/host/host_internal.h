@@ -4,6 +4,8 @@
 #include "platform/base.h"
 #include "platform/host.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -97,6 +99,16 @@ DWORD ErrorFromErrno(int error);
 // Whether two host files are regular files of the same bytes, compared a
 // block at a time; false when either cannot be read.
 bool SameFileBytes(const std::string& a, const std::string& b);
+
+// Makes the host file `to` a copy of the regular file open as `fromFd`
+// (`from` its status), unless it already is one. A file of the source's size
+// and modification time is taken as its copy without reading either; else the
+// bytes decide, and one of the same bytes takes the source's time. A new copy
+// is written beside `to` and renamed over it, so a process that has the old
+// file open or mapped keeps it and processes copying at once never write one
+// file; it has the permission bits `mode` and the source's modification time,
+// as Windows' copies keep it. False, with errno set, when it fails.
+bool CopyFileUnlessSame(int fromFd, const struct stat& from, const std::string& to, mode_t mode);
 
 // While a machine restart plays its pending moves and deletions, no module
 // is loaded on the machine, so none holds its file.

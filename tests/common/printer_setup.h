@@ -24,14 +24,9 @@ inline bool StagePackageFile(const char* built, const char16_t* name) {
   return file.good();
 }
 
-// Registers the package's driver under driverName (the package's own name
-// unless a test needs another).
-inline bool AddPackageDriver(const char16_t* driverName = kPackageDriver.Name) {
+// The spooler's part alone: the driver added from the files staged already.
+inline bool AddStagedPackageDriver(const char16_t* driverName = kPackageDriver.Name) {
   const DriverRegistration& r = kPackageDriver;
-  if (!StagePackageFile(QZ_PACKAGE_GRAPHICS_MODULE, r.DriverFile) ||
-      !StagePackageFile(QZ_PACKAGE_UI_MODULE, r.ConfigFile) || !StagePackageFile(nullptr, r.HelpFile)) {
-    return false;
-  }
   DRIVER_INFO_3W info = {};
   info.cVersion = r.Version;
   info.pName = const_cast<LPWSTR>(driverName);
@@ -44,6 +39,15 @@ inline bool AddPackageDriver(const char16_t* driverName = kPackageDriver.Name) {
   info.pMonitorName = const_cast<LPWSTR>(r.MonitorName);
   info.pDefaultDataType = const_cast<LPWSTR>(r.DefaultDataType);
   return AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&info), APD_COPY_ALL_FILES) != FALSE;
+}
+
+// Registers the package's driver under driverName (the package's own name
+// unless a test needs another).
+inline bool AddPackageDriver(const char16_t* driverName = kPackageDriver.Name) {
+  const DriverRegistration& r = kPackageDriver;
+  return StagePackageFile(QZ_PACKAGE_GRAPHICS_MODULE, r.DriverFile) &&
+         StagePackageFile(QZ_PACKAGE_UI_MODULE, r.ConfigFile) && StagePackageFile(nullptr, r.HelpFile) &&
+         AddStagedPackageDriver(driverName);
 }
 
 // A printer as an installer adds it: AddPrinterW level 2 on the driver.

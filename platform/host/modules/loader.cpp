@@ -14,7 +14,6 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,47 +112,6 @@ class FileDescriptor {
  private:
   int fd_;
 };
-
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// Reads exactly `size` bytes at `offset`; false on an error or a short file.
-bool ReadAt(int fd, char* buffer, size_t size, off_t offset) {
-  for (size_t done = 0; done < size;) {
-    ssize_t n = ::pread(fd, buffer + done, size - done, offset + (off_t)done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += (size_t)n;
-  }
-  return true;
-}
-
-// Copies the first `size` bytes of one open file to another inside the
-// kernel, or through a buffer where the kernel cannot.
-bool CopyBytes(int from, int to, size_t size) {
-  off_t offset = 0;
-  while ((size_t)offset < size) {
-    ssize_t n = sendfile(to, from, &offset, size - (size_t)offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n > 0) continue;
-    if (n == 0 || offset != 0 || (errno != EINVAL && errno != ENOSYS)) return false;
-    constexpr size_t kChunk = 64 * 1024;
-    std::unique_ptr<char[]> buffer(new char[kChunk]);
-    while ((size_t)offset < size) {
-      size_t want = std::min(kChunk, size - (size_t)offset);
-      if (!ReadAt(from, buffer.get(), want, offset)) return false;
-      for (size_t done = 0; done < want;) {
-        ssize_t w = ::write(to, buffer.get() + done, want - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        done += (size_t)w;
-      }
-      offset += (off_t)want;
-    }
-  }
-  return true;
-}
 
 bool IsFile(const std::string& path) {
   struct stat st;
@@ -576,31 +534,7 @@ QZHOST_API BOOL QzHostInstallModule(const char* builtSoPath, LPCWSTR windowsPath
   }
   // A module of the same content stays, so a process that has it loaded
   // keeps its file; any other (an older build, a damaged copy) is replaced.
-  // The copy carries the build's modification time, so a copy of the same
-  // size and time is taken as the same without reading either.
-  struct stat installed;
-  if (stat(target.c_str(), &installed) == 0 && S_ISREG(installed.st_mode) && installed.st_size == from.st_size) {
-    if (SameTime(installed.st_mtim, from.st_mtim)) return TRUE;
-    if (SameFileBytes(builtSoPath, target)) {
-      const struct timespec times[2] = {installed.st_atim, from.st_mtim};
-      utimensat(AT_FDCWD, target.c_str(), times, 0);
-      return TRUE;
-    }
-  }
-  // Written under a name of this process's own beside the target and renamed
-  // over it, so processes installing at once never write one file and a
-  // reader sees the old module or the new one, never half of one.
-  std::string temp = target + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  bool ok = fd >= 0 && fchmod(fd, 0755) == 0 && CopyBytes(source.get(), fd, (size_t)from.st_size);
-  if (ok) {
-    const struct timespec times[2] = {from.st_atim, from.st_mtim};
-    ok = futimens(fd, times) == 0;
-  }
-  if (fd >= 0 && ::close(fd) != 0) ok = false;
-  if (ok && std::rename(temp.c_str(), target.c_str()) != 0) ok = false;
-  if (!ok) {
-    if (fd >= 0) std::remove(temp.c_str());
+  if (!CopyFileUnlessSame(source.get(), from, target, 0755)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }

@@ -99,8 +99,20 @@ void RegisterHostProgram(const char* name, HostProgram run) {
 }
 
 bool WriteHostProgramFile(const std::string& hostPath, const char* name) {
+  std::string content = std::string(kStandInTag) + name + "\r\n";
+  // A root keeps its programs: a file that already says so is left alone, so
+  // entering a root writes nothing and a process running it never reads a
+  // file half rewritten.
+  {
+    std::ifstream in(hostPath, std::ios::binary);
+    std::string held(content.size() + 1, '\0');
+    if (in && !in.read(held.data(), (std::streamsize)held.size()) && in.gcount() == (std::streamsize)content.size() &&
+        held.compare(0, content.size(), content) == 0) {
+      return true;
+    }
+  }
   std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
-  out << kStandInTag << name << "\r\n";
+  out << content;
   return static_cast<bool>(out);
 }
 

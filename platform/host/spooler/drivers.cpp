@@ -4,6 +4,10 @@
 
 #include "platform/host.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -103,17 +107,15 @@ DWORD InstallDriverFile(const WString& directory, DWORD version, const WString& 
       std::filesystem::last_write_time(to, ec) >= std::filesystem::last_write_time(from, ec)) {
     return ERROR_SUCCESS;
   }
-  // A copy of the same bytes would change nothing but the file's identity.
-  if (haveTarget && qzhost::SameFileBytes(from.string(), to.string())) return ERROR_SUCCESS;
-  std::filesystem::create_directories(to.parent_path(), ec);
-  // A new file takes the old one's name, so a module loaded from the old one
+  // A copy of the same bytes would change nothing but the file's identity;
+  // a new file takes the old one's name, so a module loaded from the old one
   // keeps its image.
-  std::filesystem::path fresh = to;
-  fresh += ".new";
-  std::filesystem::copy_file(from, fresh, std::filesystem::copy_options::overwrite_existing, ec);
-  if (!ec) std::filesystem::rename(fresh, to, ec);
-  if (ec) std::filesystem::remove(fresh, ec);
-  return ec ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+  std::filesystem::create_directories(to.parent_path(), ec);
+  int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  bool ok = fd >= 0 && fstat(fd, &st) == 0 && qzhost::CopyFileUnlessSame(fd, st, to.string(), st.st_mode & 07777);
+  if (fd >= 0) ::close(fd);
+  return ok ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 }  // namespace

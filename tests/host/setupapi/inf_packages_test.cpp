@@ -8,6 +8,9 @@
 #include "platform/setup.h"
 #include "platform/system.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -100,6 +103,30 @@ TEST_F(InfPackagesTest, TheSystemRemovesAPackageByItsNameInTheInfFolder) {
     EXPECT_EQ(Exists(copy), c.result == FALSE && c.error != ERROR_FILE_NOT_FOUND) << c.name;
   }
   EXPECT_FALSE(Exists("C:\\Windows\\INF\\oem0.PNF"));
+}
+
+// Entering a root puts the tool back when its file was damaged, and leaves
+// an intact one as it is: a process of the root may be starting it.
+TEST_F(InfPackagesTest, EnteringARootRestoresPnputilAndLeavesAnIntactOneAlone) {
+  const char* tool = "C:\\Windows\\System32\\pnputil.exe";
+  std::string intact = ReadFileAt(tool);
+  ASSERT_NE(intact, "<missing>");
+  std::string hostPath = root() + "/c/Windows/System32/pnputil.exe";
+  for (const std::string& damage :
+       {std::string(), std::string("MZ"), intact + "x", intact.substr(0, intact.size() - 1)}) {
+    WriteFileAt(tool, damage);
+    QzHostSetRoot(root().c_str());
+    EXPECT_EQ(ReadFileAt(tool), intact) << damage.size() << " bytes";
+  }
+  struct stat before;
+  ASSERT_EQ(stat(hostPath.c_str(), &before), 0);
+  const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, hostPath.c_str(), old, 0), 0);
+  QzHostSetRoot(root().c_str());
+  struct stat after;
+  ASSERT_EQ(stat(hostPath.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, 1000000000);
 }
 
 TEST_F(InfPackagesTest, PnputilRemovesThePackageItIsToldToForce) {

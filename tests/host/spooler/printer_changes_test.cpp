@@ -10,7 +10,11 @@
 #include "platform/spool.h"
 #include "settings/records.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -212,6 +216,63 @@ TEST_F(PrinterChangesTest, AddPrinterDriverCopiesItsFiles) {
   EXPECT_EQ(std::u16string(stored->pHelpFile), u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QZ907R.hlp");
   EXPECT_EQ(std::u16string(stored->pDefaultDataType), u"RAW");
   ClosePrinter(h);
+}
+
+// Adding the driver again with every file to be copied: a version-folder file
+// that is a copy of the staged one (its size and modification time) stays,
+// whatever else; one that differs is replaced by a copy that keeps the staged
+// file's time, and no temporary file is left behind.
+TEST_F(PrinterChangesTest, AddingTheDriverAgainCopiesOnlyAFileThatDiffers) {
+  const std::string staged = root() + "/c/Windows/System32/spool/drivers/x64/QZ907R.hlp";
+  const std::string installed = root() + "/c/Windows/System32/spool/drivers/x64/3/QZ907R.hlp";
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  auto setTime = [](const std::string& path, time_t seconds) {
+    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+  };
+  struct stat st;
+  ASSERT_EQ(stat(staged.c_str(), &st), 0);
+  const std::string help = read(staged);
+  struct Case {
+    const char* what;
+    std::string stagedBytes, installedBytes;
+    time_t stagedTime, installedTime;
+    bool replaced;
+    std::string after;
+  } cases[] = {
+      {"the same bytes and time", help, help, 2000000000, 2000000000, false, help},
+      {"the same bytes at another time", help, help, 2000000000, 1000000000, false, help},
+      {"other bytes of the same size", std::string(help.size(), 'n'), help, 2000000000, 1000000000, true,
+       std::string(help.size(), 'n')},
+      {"a longer file", help + "v2", help, 2000000000, 2000000000, true, help + "v2"},
+      // Taken as the copy it claims to be: a file is not read when its size and
+      // time are the staged one's.
+      {"other bytes of the same size and time", std::string(help.size(), 'n'), help, 2000000000, 2000000000, false,
+       help},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(staged, std::ios::binary | std::ios::trunc) << c.stagedBytes;
+    std::ofstream(installed, std::ios::binary | std::ios::trunc) << c.installedBytes;
+    ASSERT_TRUE(setTime(staged, c.stagedTime));
+    ASSERT_TRUE(setTime(installed, c.installedTime));
+    struct stat before, after;
+    ASSERT_EQ(stat(installed.c_str(), &before), 0);
+    ASSERT_TRUE(AddStagedPackageDriver());
+    ASSERT_EQ(stat(installed.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino != after.st_ino, c.replaced);
+    EXPECT_EQ(read(installed), c.after);
+    EXPECT_EQ(after.st_mtim.tv_sec, c.stagedTime);
+  }
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(root() + "/c/Windows/System32/spool/drivers/x64/3")) {
+    EXPECT_EQ(entry.path().string().find(".hlp."), std::string::npos) << entry.path();
+    ++files;
+  }
+  EXPECT_GE(files, 3u);
 }
 
 TEST_F(PrinterChangesTest, PrinterDataKeysStayInsideThePrinter) {
