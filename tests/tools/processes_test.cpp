@@ -10,12 +10,16 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,9 +38,13 @@ class QzjobProcesses : public HostTest {
  protected:
   // Starts qzjob with the arguments, its output and errors going to log. With
   // a file-size limit, writes past it fail (EFBIG) instead of signalling.
-  pid_t Start(const std::vector<std::string>& args, const std::string& log, rlim_t fileLimit = RLIM_INFINITY) {
+  // scratch, when given, is the process's TMPDIR: where its throwaway roots
+  // and prepared machines go.
+  pid_t Start(const std::vector<std::string>& args, const std::string& log, rlim_t fileLimit = RLIM_INFINITY,
+              const std::string& scratch = std::string()) {
     pid_t pid = fork();
     if (pid != 0) return pid;
+    if (!scratch.empty()) setenv("TMPDIR", scratch.c_str(), 1);
     int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) _exit(120);
     dup2(fd, 1);
@@ -154,6 +162,127 @@ TEST_F(QzjobProcesses, AJobEndedInErrorExitsWithOneAndKeepsThePreviousOutput) {
   for (const auto& entry : fs::directory_iterator(root())) {
     EXPECT_EQ(entry.path().filename().string().rfind("out.prn.", 0), std::string::npos) << entry.path();
   }
+}
+
+// The files of a folder below dir (path relative to it, bytes and time), the
+// folder's own time left out.
+std::map<std::string, std::string> Snapshot(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    struct stat st;
+    if (!entry.is_regular_file() || stat(entry.path().c_str(), &st) != 0) continue;
+    files[fs::relative(entry.path(), dir).string()] =
+        std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " + ReadFile(entry.path());
+  }
+  return files;
+}
+
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool SetTime(const std::string& path, time_t seconds) {
+  const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+// Throwaway roots start as copies of the machine the first of them kept:
+// they print what a root set up anew prints, share its modules, have a store
+// of their own, and leave the kept machine as it was. Processes starting at
+// once on an empty folder keep one machine between them.
+TEST_F(QzjobProcesses, ThrowawayRootsAreCopiesOfOneKeptMachine) {
+  std::vector<std::string> jobs = MakeJobs(2);
+  const std::string scratch = root() + "/scratch";
+  fs::create_directories(scratch);
+  const std::string folder = scratch + "/qzhost-machines-" + std::to_string(geteuid());
+  std::string expected = root() + "/expected.prn";
+  ASSERT_EQ(Wait(Start({jobs[1], "-o", expected, "--root", root() + "/set-up"}, expected + ".log")), 0)
+      << ReadFile(expected + ".log");
+
+  constexpr int kAtOnce = 6;
+  std::vector<pid_t> pids;
+  for (int i = 0; i < kAtOnce; ++i) {
+    std::string out = root() + "/first-" + std::to_string(i) + ".prn";
+    pids.push_back(Start({jobs[1], "-o", out}, out + ".log", RLIM_INFINITY, scratch));
+  }
+  for (int i = 0; i < kAtOnce; ++i) {
+    std::string out = root() + "/first-" + std::to_string(i) + ".prn";
+    ASSERT_EQ(Wait(pids[i]), 0) << ReadFile(out + ".log");
+    EXPECT_TRUE(ReadFile(out) == ReadFile(expected)) << "process " << i;
+  }
+  std::vector<std::string> kept = Names(folder);
+  ASSERT_EQ(kept.size(), 1u) << "one machine, and nothing half kept";
+  const std::string machine = folder + "/" + kept[0];
+  EXPECT_EQ(Names(scratch), std::vector<std::string>{"qzhost-machines-" + std::to_string(geteuid())})
+      << "the throwaway roots are gone";
+  std::map<std::string, std::string> before = Snapshot(machine);
+  EXPECT_EQ(before.count("registry.db"), 1u);
+  EXPECT_EQ(before.count("c/Windows/System32/spool/drivers/x64/3/QZ907R.DLL"), 1u);
+  EXPECT_EQ(before.count("c/Windows/System32/spool/drivers/x64/3/QZ907R1.DLL"), 1u);
+
+  // The next run copies it (and marks it used) and writes nothing into it.
+  ASSERT_TRUE(SetTime(machine, 1000000000));
+  std::string copied = root() + "/copied.prn";
+  ASSERT_EQ(Wait(Start({jobs[1], "-o", copied}, copied + ".log", RLIM_INFINITY, scratch)), 0)
+      << ReadFile(copied + ".log");
+  EXPECT_TRUE(ReadFile(copied) == ReadFile(expected));
+  struct stat st;
+  ASSERT_EQ(stat(machine.c_str(), &st), 0);
+  EXPECT_GT(st.st_mtim.tv_sec, 1000000000) << "the kept machine was not copied";
+  EXPECT_TRUE(Snapshot(machine) == before) << "a copy wrote into the kept machine";
+}
+
+// A kept machine is used only from a folder of the user's alone; one that
+// lost its store is made again; beyond eight, the least recently used go, and
+// so do copies left half made by killed processes.
+TEST_F(QzjobProcesses, KeptMachinesAreTrustedOnlyInTheUsersOwnFolderAndPruned) {
+  std::vector<std::string> jobs = MakeJobs(1);
+  const std::string scratch = root() + "/scratch";
+  const std::string folder = scratch + "/qzhost-machines-" + std::to_string(geteuid());
+  fs::create_directories(folder);
+  std::string expected = root() + "/expected.prn";
+  ASSERT_EQ(Wait(Start({jobs[0], "-o", expected, "--root", root() + "/set-up"}, expected + ".log")), 0);
+  auto run = [&](const std::string& name) {
+    std::string out = root() + "/" + name + ".prn";
+    EXPECT_EQ(Wait(Start({jobs[0], "-o", out}, out + ".log", RLIM_INFINITY, scratch)), 0) << ReadFile(out + ".log");
+    EXPECT_TRUE(ReadFile(out) == ReadFile(expected)) << name;
+  };
+
+  ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+  run("shared-folder");
+  EXPECT_TRUE(fs::is_empty(folder)) << "a machine was kept where others can write";
+  ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+
+  run("first");
+  std::vector<std::string> kept = Names(folder);
+  ASSERT_EQ(kept.size(), 1u);
+  ASSERT_TRUE(fs::remove(folder + "/" + kept[0] + "/registry.db"));
+  run("without-store");
+  EXPECT_TRUE(fs::exists(folder + "/" + kept[0] + "/registry.db")) << "the broken machine was not made again";
+
+  // Eight others, older than it, and two copies being made: one abandoned
+  // two hours ago, one of a process still at work.
+  for (int i = 0; i < 8; ++i) {
+    std::string other = folder + "/00000000000000" + std::to_string(10 + i);
+    fs::create_directories(other);
+    std::ofstream(other + "/registry.db") << "another machine";
+    ASSERT_TRUE(SetTime(other, 1000000000 + i));
+  }
+  const std::string abandoned = folder + "/0000000000000001.Aaaaaa", working = folder + "/0000000000000002.Bbbbbb";
+  fs::create_directories(abandoned);
+  fs::create_directories(working);
+  ASSERT_TRUE(SetTime(abandoned, time(nullptr) - 7200));
+  ASSERT_TRUE(fs::remove_all(folder + "/" + kept[0]) > 0);
+  run("pruning");
+  std::vector<std::string> after = Names(folder);
+  std::vector<std::string> expectedNames = {"0000000000000002.Bbbbbb"};
+  for (int i = 1; i < 8; ++i) expectedNames.push_back("00000000000000" + std::to_string(10 + i));
+  expectedNames.push_back(kept[0]);
+  std::sort(expectedNames.begin(), expectedNames.end());
+  EXPECT_EQ(after, expectedNames);
 }
 
 // A driver module cut short in the root fails to load instead of faulting,

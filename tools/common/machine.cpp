@@ -1,6 +1,7 @@
 // Host root, package installation and printer creation shared by the tools.
 #include "machine.h"
 
+#include "prepared_machine.h"
 #include "text.h"
 
 #include "platform/host.h"
@@ -53,6 +54,12 @@ const char kTestPatternDir[] = QZTOOLS_TEST_PATTERN_DIR;
 #else
 const char kTestPatternDir[] = "";
 #endif
+
+// The throwaway root a tool has just made and set up nothing on yet.
+std::string& UntouchedRoot() {
+  static std::string root;
+  return root;
+}
 
 std::string CallFailed(const char* call) {
   return std::string(call) + " failed (error " + std::to_string(GetLastError()) + ")";
@@ -153,6 +160,7 @@ bool RootScope::Enter(const std::string& root) {
     dir = temporary_ = pattern;
   }
   QzHostSetRoot(dir.c_str());
+  UntouchedRoot() = temporary_;
   entered_ = true;
   return true;
 }
@@ -204,6 +212,38 @@ bool InstallPackage(const PackageModules& modules, std::string& failure) {
     failure = CallFailed("AddPrinterDriverExW");
     return false;
   }
+  return true;
+}
+
+bool SetUpMachine(const PackageModules& modules, const std::u16string& printer, std::string& failure) {
+  // A throwaway root nothing has been stored in starts as a copy of a machine
+  // set up before on the same package; the set-up below then finds
+  // everything in place. The first root of a package is kept as that copy.
+  std::string root = QzHostGetRoot();
+  std::string key;
+  bool copied = false;
+  struct stat st;
+  if (!UntouchedRoot().empty() && UntouchedRoot() == root && stat((root + "/registry.db").c_str(), &st) != 0) {
+    MachineInputs inputs;
+    inputs.files = {modules.driverPath.empty() ? kDefaultDriver : modules.driverPath,
+                    modules.uiDriverPath.empty() ? kDefaultUiDriver : modules.uiDriverPath};
+    if (modules.sheetCompanions) {
+      for (const char* file : {kBarcodeLibrary, kCommLibrary}) {
+        if (file[0] != 0) inputs.files.push_back(file);
+      }
+      if (kTestPatternDir[0] != 0) {
+        for (const char* name : {"QZTP101.PRN", "QZTP102.PRN", "QZTP103.PRN"}) {
+          inputs.files.push_back(std::string(kTestPatternDir) + "/" + name);
+        }
+      }
+    }
+    inputs.printer = printer;
+    key = PreparedMachineKey(inputs);
+    copied = CopyPreparedMachine(key, root);
+  }
+  UntouchedRoot().clear();
+  if (!InstallPackage(modules, failure) || !EnsurePrinter(printer, failure)) return false;
+  if (!key.empty() && !copied) KeepPreparedMachine(key, root);
   return true;
 }
 

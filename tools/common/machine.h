@@ -63,4 +63,10 @@ bool InstallPackage(const PackageModules& modules, std::string& failure);
 // already; the spooler has the user-interface driver initialise it.
 bool EnsurePrinter(const std::u16string& printer, std::string& failure);
 
+// The package installed and the printer on it. A throwaway root (RootScope
+// without a root) that nothing has been set up on is first made a copy of a
+// machine prepared the same way before, kept in the scratch directory; the
+// first such root of a package and printer is kept as that machine.
+bool SetUpMachine(const PackageModules& modules, const std::u16string& printer, std::string& failure);
+
 }  // namespace qztools

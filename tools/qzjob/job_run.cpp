@@ -302,8 +302,7 @@ bool RunJob(const JobFile& job, const RunOptions& options, RunResult& result) {
     modules.driverPath = options.driverPath;
     modules.sheetCompanions = false;
     bool machine = options.installedPrinter ? FindInstalledPrinter(job.printer, result.failure)
-                                            : qztools::InstallPackage(modules, result.failure) &&
-                                                  qztools::EnsurePrinter(job.printer, result.failure);
+                                            : qztools::SetUpMachine(modules, job.printer, result.failure);
     if (!machine || !qztools::StoreSettings(job.printer, job.stored, result.failure) ||
         !WriteRegistryValues(job, result.failure) || !WriteRegisteredFonts(job, result.failure)) {
       return false;

@@ -364,7 +364,7 @@ class Runner {
     if (ready_) return true;
     qztools::SetUpLock lock;
     std::string why;
-    if (!qztools::InstallPackage(options_.modules, why) || !qztools::EnsurePrinter(printer_, why)) {
+    if (!qztools::SetUpMachine(options_.modules, printer_, why)) {
       CallFailed(0, why);
       return false;
     }

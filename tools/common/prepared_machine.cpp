@@ -1,0 +1,242 @@
+// Prepared machines kept in the scratch directory and copied into throwaway
+// roots.
+#include "prepared_machine.h"
+
+#include "platform/host.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+namespace qztools {
+namespace {
+
+// Bumped when what a prepared machine holds changes its form.
+constexpr char kFormat[] = "qz-machine-1";
+// How many prepared machines a user keeps: one per build and printer in use.
+constexpr size_t kKept = 8;
+// A copy being made that is older than this was left by a killed process.
+constexpr time_t kAbandonedSeconds = 3600;
+
+uint64_t Fnv1a(const std::string& text) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+bool Identity(const std::string& path, std::string* out) {
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  char line[256];
+  std::snprintf(line, sizeof line, "\n%llu %llu %lld %lld.%09ld", (unsigned long long)st.st_dev,
+                (unsigned long long)st.st_ino, (long long)st.st_size, (long long)st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+  *out += path;
+  *out += line;
+  *out += '\n';
+  return true;
+}
+
+// Entries of a folder, "." and ".." left out; false when it cannot be read.
+bool Entries(const std::string& dir, std::vector<std::string>* names) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return false;
+  while (struct dirent* e = readdir(d)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names->push_back(e->d_name);
+  }
+  closedir(d);
+  std::sort(names->begin(), names->end());
+  return true;
+}
+
+bool EndsWithNoCase(const std::string& name, const char* tail) {
+  size_t n = std::strlen(tail);
+  if (name.size() < n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    char c = name[name.size() - n + i];
+    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+    if (c != tail[i]) return false;
+  }
+  return true;
+}
+
+// Files nobody needs in a copy: locks are made on demand, and a store's
+// shared-memory index is rebuilt by the first process that opens it.
+bool LeftOut(const std::string& name) { return EndsWithNoCase(name, ".lock") || EndsWithNoCase(name, ".db-shm"); }
+
+// Modules are never written in place (the host replaces them under a new
+// name), so copies of a machine may share them; every other file is the
+// copy's own.
+bool Shared(const std::string& name) { return EndsWithNoCase(name, ".dll"); }
+
+bool CopyFile(const std::string& from, const std::string& to) {
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat st;
+  int out = fstat(in, &st) == 0 ? ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777) : -1;
+  bool ok = out >= 0;
+  for (off_t offset = 0; ok && offset < st.st_size;) {
+    ssize_t n = sendfile(out, in, &offset, (size_t)(st.st_size - offset));
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+  }
+  // The copy keeps its source's time, as the spooler's copies do, so it is
+  // known for the same file.
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  ok = ok && futimens(out, times) == 0;
+  if (out >= 0 && ::close(out) != 0) ok = false;
+  ::close(in);
+  if (!ok && out >= 0) ::unlink(to.c_str());
+  return ok;
+}
+
+// Copies the tree at `from` into `to`: folders made where missing, modules
+// linked, other files copied; a file the target has already is kept. What
+// it made is listed in `made` (parents first).
+bool CopyTree(const std::string& from, const std::string& to, std::vector<std::string>* made) {
+  std::vector<std::string> names;
+  if (!Entries(from, &names)) return false;
+  for (const std::string& name : names) {
+    if (LeftOut(name)) continue;
+    std::string source = from + "/" + name, target = to + "/" + name;
+    struct stat st;
+    if (lstat(source.c_str(), &st) != 0) return false;
+    if (S_ISDIR(st.st_mode)) {
+      if (mkdir(target.c_str(), 0777) == 0) {
+        made->push_back(target);
+      } else if (errno != EEXIST) {
+        return false;
+      }
+      if (!CopyTree(source, target, made)) return false;
+      continue;
+    }
+    if (!S_ISREG(st.st_mode)) continue;
+    struct stat held;
+    if (lstat(target.c_str(), &held) == 0) continue;
+    if (!(Shared(name) && ::link(source.c_str(), target.c_str()) == 0) && !CopyFile(source, target)) return false;
+    made->push_back(target);
+  }
+  return true;
+}
+
+void Undo(const std::vector<std::string>& made) {
+  for (auto it = made.rbegin(); it != made.rend(); ++it) {
+    if (::unlink(it->c_str()) != 0) ::rmdir(it->c_str());
+  }
+}
+
+// Drops copies left half made by killed processes and the least recently
+// used prepared machines beyond the few kept.
+void Prune(const std::string& folder, const std::string& keep) {
+  std::vector<std::string> names;
+  if (!Entries(folder, &names)) return;
+  std::vector<std::pair<struct timespec, std::string>> complete;
+  time_t now = time(nullptr);
+  std::error_code ec;
+  for (const std::string& name : names) {
+    struct stat st;
+    std::string path = folder + "/" + name;
+    if (name == keep || lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    if (name.find('.') != std::string::npos) {
+      if (now - st.st_mtim.tv_sec > kAbandonedSeconds) std::filesystem::remove_all(path, ec);
+    } else {
+      complete.emplace_back(st.st_mtim, path);
+    }
+  }
+  if (complete.size() < kKept) return;
+  std::sort(complete.begin(), complete.end(), [](const auto& a, const auto& b) {
+    return a.first.tv_sec != b.first.tv_sec ? a.first.tv_sec > b.first.tv_sec : a.first.tv_nsec > b.first.tv_nsec;
+  });
+  for (size_t i = kKept - 1; i < complete.size(); ++i) std::filesystem::remove_all(complete[i].second, ec);
+}
+
+}  // namespace
+
+std::string PreparedMachineFolder() {
+  std::string folder = std::string(QzHostScratchDirectory()) + "/qzhost-machines-" + std::to_string(geteuid());
+  mkdir(folder.c_str(), 0700);
+  // Another user could have made the folder, or a link to one: a machine in
+  // it would load their modules. Only a folder of this user's alone is used.
+  struct stat st;
+  if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+    return std::string();
+  }
+  return folder;
+}
+
+std::string PreparedMachineKey(const MachineInputs& inputs) {
+  std::string text = kFormat;
+  text += '\n';
+  Dl_info host = {};
+  if (!Identity("/proc/self/exe", &text) || dladdr((const void*)&QzHostSetRoot, &host) == 0 ||
+      host.dli_fname == nullptr || !Identity(host.dli_fname, &text)) {
+    return std::string();
+  }
+  for (const std::string& file : inputs.files) {
+    if (!Identity(file, &text)) return std::string();
+  }
+  for (char16_t c : inputs.printer) {
+    text += (char)(c & 0xFF);
+    text += (char)(c >> 8);
+  }
+  const char* version = std::getenv("QZHOST_WINVER");
+  text += "\nwinver ";
+  text += version != nullptr ? version : "";
+  char key[32];
+  std::snprintf(key, sizeof key, "%016llx", (unsigned long long)Fnv1a(text));
+  return key;
+}
+
+bool CopyPreparedMachine(const std::string& key, const std::string& root) {
+  std::string folder = PreparedMachineFolder();
+  if (folder.empty() || key.empty()) return false;
+  std::string prepared = folder + "/" + key;
+  struct stat st;
+  if (lstat((prepared + "/registry.db").c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  std::vector<std::string> made;
+  if (!CopyTree(prepared, root, &made)) {
+    Undo(made);
+    return false;
+  }
+  // In use: the last to be dropped.
+  utimensat(AT_FDCWD, prepared.c_str(), nullptr, 0);
+  return true;
+}
+
+void KeepPreparedMachine(const std::string& key, const std::string& root) {
+  std::string folder = PreparedMachineFolder();
+  if (folder.empty() || key.empty()) return;
+  std::string prepared = folder + "/" + key;
+  struct stat st;
+  std::error_code ec;
+  if (lstat((prepared + "/registry.db").c_str(), &st) == 0) return;
+  // One that lost its store is of no use: it is made again.
+  std::filesystem::remove_all(prepared, ec);
+  // Made under a name of its own and renamed into place, so a copy is never
+  // taken from a machine half kept.
+  std::string making = prepared + ".XXXXXX";
+  if (mkdtemp(making.data()) == nullptr) return;
+  std::vector<std::string> made;
+  if (!CopyTree(root, making, &made) || std::rename(making.c_str(), prepared.c_str()) != 0) {
+    std::filesystem::remove_all(making, ec);
+    return;
+  }
+  Prune(folder, key);
+}
+
+}  // namespace qztools
