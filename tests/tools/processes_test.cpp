@@ -3,6 +3,7 @@
 // printers; a job the spooler failed is no output; a damaged driver module in
 // the root is replaced.
 #include "host_test.h"
+#include "prepared_machine.h"
 
 #include "platform/host_modules.h"
 #include "platform/spool.h"
@@ -283,6 +284,27 @@ TEST_F(QzjobProcesses, KeptMachinesAreTrustedOnlyInTheUsersOwnFolderAndPruned) {
   expectedNames.push_back(kept[0]);
   std::sort(expectedNames.begin(), expectedNames.end());
   EXPECT_EQ(after, expectedNames);
+}
+
+// Only a root nothing was done on yet takes a copy or is kept: a file of a
+// run (a store, a settings file) makes it one of its own.
+TEST_F(QzjobProcesses, OnlyAnUntouchedRootIsCopiedIntoOrKept) {
+  const struct {
+    const char* what;
+    std::vector<const char*> files;
+    bool untouched;
+  } cases[] = {
+      {"entered", {"c/Windows/System32/pnputil.exe", "qzjob.lock"}, true},
+      {"with a store", {"c/Windows/System32/pnputil.exe", "registry.db"}, false},
+      {"with a settings file", {"qzjob.lock", "c/Windows/win.ini"}, false},
+      {"with a file where the tool is", {"c/Windows/pnputil.exe"}, false},
+  };
+  for (const auto& c : cases) {
+    std::string dir = root() + "/case-" + std::string(c.what);
+    fs::create_directories(dir + "/c/Windows/System32/spool/drivers/x64/3");
+    for (const char* file : c.files) WriteText(dir + "/" + file, "x");
+    EXPECT_EQ(qztools::IsUntouchedRoot(dir), c.untouched) << c.what;
+  }
 }
 
 // A driver module cut short in the root fails to load instead of faulting,

@@ -216,14 +216,14 @@ bool InstallPackage(const PackageModules& modules, std::string& failure) {
 }
 
 bool SetUpMachine(const PackageModules& modules, const std::u16string& printer, std::string& failure) {
-  // A throwaway root nothing has been stored in starts as a copy of a machine
-  // set up before on the same package; the set-up below then finds
-  // everything in place. The first root of a package is kept as that copy.
+  // A throwaway root nothing has been done on yet starts as a copy of a
+  // machine set up before on the same package; the set-up below then finds
+  // everything in place. The first such root of a package is kept as that
+  // copy, before anything but the set-up has been done on it.
   std::string root = QzHostGetRoot();
   std::string key;
   bool copied = false;
-  struct stat st;
-  if (!UntouchedRoot().empty() && UntouchedRoot() == root && stat((root + "/registry.db").c_str(), &st) != 0) {
+  if (!UntouchedRoot().empty() && UntouchedRoot() == root && IsUntouchedRoot(root)) {
     MachineInputs inputs;
     inputs.files = {modules.driverPath.empty() ? kDefaultDriver : modules.driverPath,
                     modules.uiDriverPath.empty() ? kDefaultUiDriver : modules.uiDriverPath};

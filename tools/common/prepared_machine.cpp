@@ -165,7 +165,30 @@ void Prune(const std::string& folder, const std::string& keep) {
   for (size_t i = kKept - 1; i < complete.size(); ++i) std::filesystem::remove_all(complete[i].second, ec);
 }
 
+// Whether a tree holds folders and the given files alone.
+bool HoldsOnly(const std::string& dir, const std::string& relative, const std::vector<std::string>& allowed) {
+  std::vector<std::string> names;
+  if (!Entries(dir, &names)) return false;
+  for (const std::string& name : names) {
+    std::string path = dir + "/" + name, inside = relative.empty() ? name : relative + "/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return false;
+    if (S_ISDIR(st.st_mode)) {
+      if (!HoldsOnly(path, inside, allowed)) return false;
+    } else if (std::find(allowed.begin(), allowed.end(), inside) == allowed.end()) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+bool IsUntouchedRoot(const std::string& root) {
+  // What entering a root and taking the set-up lock make.
+  static const std::vector<std::string> kMade = {"c/Windows/System32/pnputil.exe", "qzjob.lock"};
+  return HoldsOnly(root, std::string(), kMade);
+}
 
 std::string PreparedMachineFolder() {
   std::string folder = std::string(QzHostScratchDirectory()) + "/qzhost-machines-" + std::to_string(geteuid());

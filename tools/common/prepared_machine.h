@@ -19,6 +19,10 @@ struct MachineInputs {
   std::u16string printer;
 };
 
+// Whether a root holds nothing but what entering it made: no store, no
+// files of a run.
+bool IsUntouchedRoot(const std::string& root);
+
 // The kept copy's name for the inputs, or empty when a file cannot be found
 // (the set-up reports that itself).
 std::string PreparedMachineKey(const MachineInputs& inputs);
