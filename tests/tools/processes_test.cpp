@@ -307,6 +307,22 @@ TEST_F(QzjobProcesses, OnlyAnUntouchedRootIsCopiedIntoOrKept) {
   }
 }
 
+// Removing a root removes what is in it and nothing a link in it points to.
+TEST_F(QzjobProcesses, RemovingARootFollowsNoLinks) {
+  const std::string outside = root() + "/outside", tree = root() + "/tree";
+  fs::create_directories(outside + "/kept");
+  WriteText(outside + "/kept/file", "mine");
+  fs::create_directories(tree + "/c/Windows/System32/spool/drivers/x64/3");
+  WriteText(tree + "/registry.db", "x");
+  WriteText(tree + "/c/Windows/System32/spool/drivers/x64/3/QZ907R.DLL", "x");
+  fs::create_directory_symlink(outside, tree + "/c/link-to-folder");
+  fs::create_symlink(outside + "/kept/file", tree + "/c/Windows/link-to-file");
+  EXPECT_TRUE(qztools::RemoveTree(tree));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
+  EXPECT_EQ(ReadFile(outside + "/kept/file"), "mine");
+  EXPECT_TRUE(qztools::RemoveTree(root() + "/never-made"));
+}
+
 // A driver module cut short in the root fails to load instead of faulting,
 // and the next qzjob without --driver replaces it with the build's own.
 TEST_F(QzjobProcesses, ADamagedModuleInTheRootIsReplaced) {

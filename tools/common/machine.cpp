@@ -146,10 +146,7 @@ RootScope::RootScope(bool restore, const char* prefix) : restore_(restore), pref
 RootScope::~RootScope() {
   if (!entered_) return;
   if (restore_) QzHostSetRoot(previous_.c_str());
-  if (!temporary_.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(temporary_, ec);
-  }
+  if (!temporary_.empty()) RemoveTree(temporary_);
 }
 
 bool RootScope::Enter(const std::string& root) {

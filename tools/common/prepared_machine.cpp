@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <utility>
 
 namespace qztools {
@@ -52,15 +51,37 @@ bool Identity(const std::string& path, std::string* out) {
   return true;
 }
 
+// An entry of a folder: its name and whether it is a folder or a regular
+// file (neither: a link or a device, which no machine holds).
+struct Entry {
+  std::string name;
+  bool folder = false;
+  bool file = false;
+};
+
 // Entries of a folder, "." and ".." left out; false when it cannot be read.
-bool Entries(const std::string& dir, std::vector<std::string>* names) {
+bool Entries(const std::string& dir, std::vector<Entry>* entries) {
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) return false;
   while (struct dirent* e = readdir(d)) {
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names->push_back(e->d_name);
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    Entry entry;
+    entry.name = e->d_name;
+    unsigned char type = e->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat st;
+      if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        closedir(d);
+        return false;
+      }
+      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
+    }
+    entry.folder = type == DT_DIR;
+    entry.file = type == DT_REG;
+    entries->push_back(std::move(entry));
   }
   closedir(d);
-  std::sort(names->begin(), names->end());
+  std::sort(entries->begin(), entries->end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
   return true;
 }
 
@@ -84,12 +105,19 @@ bool LeftOut(const std::string& name) { return EndsWithNoCase(name, ".lock") || 
 // copy's own.
 bool Shared(const std::string& name) { return EndsWithNoCase(name, ".dll"); }
 
-bool CopyFile(const std::string& from, const std::string& to) {
+enum class CopyResult { kCopied, kExists, kFailed };
+
+CopyResult CopyFile(const std::string& from, const std::string& to) {
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
+  if (in < 0) return CopyResult::kFailed;
   struct stat st;
   int out = fstat(in, &st) == 0 ? ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777) : -1;
-  bool ok = out >= 0;
+  if (out < 0) {
+    bool exists = errno == EEXIST;
+    ::close(in);
+    return exists ? CopyResult::kExists : CopyResult::kFailed;
+  }
+  bool ok = true;
   for (off_t offset = 0; ok && offset < st.st_size;) {
     ssize_t n = sendfile(out, in, &offset, (size_t)(st.st_size - offset));
     if (n < 0 && errno == EINTR) continue;
@@ -99,24 +127,22 @@ bool CopyFile(const std::string& from, const std::string& to) {
   // known for the same file.
   const struct timespec times[2] = {st.st_atim, st.st_mtim};
   ok = ok && futimens(out, times) == 0;
-  if (out >= 0 && ::close(out) != 0) ok = false;
+  if (::close(out) != 0) ok = false;
   ::close(in);
-  if (!ok && out >= 0) ::unlink(to.c_str());
-  return ok;
+  if (!ok) ::unlink(to.c_str());
+  return ok ? CopyResult::kCopied : CopyResult::kFailed;
 }
 
 // Copies the tree at `from` into `to`: folders made where missing, modules
 // linked, other files copied; a file the target has already is kept. What
 // it made is listed in `made` (parents first).
 bool CopyTree(const std::string& from, const std::string& to, std::vector<std::string>* made) {
-  std::vector<std::string> names;
-  if (!Entries(from, &names)) return false;
-  for (const std::string& name : names) {
-    if (LeftOut(name)) continue;
-    std::string source = from + "/" + name, target = to + "/" + name;
-    struct stat st;
-    if (lstat(source.c_str(), &st) != 0) return false;
-    if (S_ISDIR(st.st_mode)) {
+  std::vector<Entry> entries;
+  if (!Entries(from, &entries)) return false;
+  for (const Entry& entry : entries) {
+    if (LeftOut(entry.name)) continue;
+    std::string source = from + "/" + entry.name, target = to + "/" + entry.name;
+    if (entry.folder) {
       if (mkdir(target.c_str(), 0777) == 0) {
         made->push_back(target);
       } else if (errno != EEXIST) {
@@ -125,13 +151,51 @@ bool CopyTree(const std::string& from, const std::string& to, std::vector<std::s
       if (!CopyTree(source, target, made)) return false;
       continue;
     }
-    if (!S_ISREG(st.st_mode)) continue;
-    struct stat held;
-    if (lstat(target.c_str(), &held) == 0) continue;
-    if (!(Shared(name) && ::link(source.c_str(), target.c_str()) == 0) && !CopyFile(source, target)) return false;
-    made->push_back(target);
+    if (!entry.file) continue;
+    if (Shared(entry.name) && ::link(source.c_str(), target.c_str()) == 0) {
+      made->push_back(target);
+      continue;
+    }
+    if (errno == EEXIST) continue;
+    switch (CopyFile(source, target)) {
+      case CopyResult::kCopied:
+        made->push_back(target);
+        break;
+      case CopyResult::kExists:
+        break;
+      case CopyResult::kFailed:
+        return false;
+    }
   }
   return true;
+}
+
+// Removes what a folder holds, below the folder open as `dir`.
+bool RemoveInside(int dir) {
+  DIR* d = fdopendir(::dup(dir));
+  if (d == nullptr) return false;
+  bool ok = true;
+  std::vector<std::string> folders;
+  while (struct dirent* e = readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    if (e->d_type != DT_DIR) {
+      if (unlinkat(dir, e->d_name, 0) == 0 || errno == ENOENT) continue;
+      // A folder the listing did not say was one.
+      if (e->d_type != DT_UNKNOWN || errno != EISDIR) {
+        ok = false;
+        continue;
+      }
+    }
+    folders.push_back(e->d_name);
+  }
+  closedir(d);
+  for (const std::string& name : folders) {
+    int inner = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (inner < 0 || !RemoveInside(inner)) ok = false;
+    if (inner >= 0) ::close(inner);
+    if (unlinkat(dir, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) ok = false;
+  }
+  return ok;
 }
 
 void Undo(const std::vector<std::string>& made) {
@@ -143,17 +207,16 @@ void Undo(const std::vector<std::string>& made) {
 // Drops copies left half made by killed processes and the least recently
 // used prepared machines beyond the few kept.
 void Prune(const std::string& folder, const std::string& keep) {
-  std::vector<std::string> names;
-  if (!Entries(folder, &names)) return;
+  std::vector<Entry> entries;
+  if (!Entries(folder, &entries)) return;
   std::vector<std::pair<struct timespec, std::string>> complete;
   time_t now = time(nullptr);
-  std::error_code ec;
-  for (const std::string& name : names) {
+  for (const Entry& entry : entries) {
     struct stat st;
-    std::string path = folder + "/" + name;
-    if (name == keep || lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-    if (name.find('.') != std::string::npos) {
-      if (now - st.st_mtim.tv_sec > kAbandonedSeconds) std::filesystem::remove_all(path, ec);
+    std::string path = folder + "/" + entry.name;
+    if (entry.name == keep || !entry.folder || lstat(path.c_str(), &st) != 0) continue;
+    if (entry.name.find('.') != std::string::npos) {
+      if (now - st.st_mtim.tv_sec > kAbandonedSeconds) RemoveTree(path);
     } else {
       complete.emplace_back(st.st_mtim, path);
     }
@@ -162,19 +225,17 @@ void Prune(const std::string& folder, const std::string& keep) {
   std::sort(complete.begin(), complete.end(), [](const auto& a, const auto& b) {
     return a.first.tv_sec != b.first.tv_sec ? a.first.tv_sec > b.first.tv_sec : a.first.tv_nsec > b.first.tv_nsec;
   });
-  for (size_t i = kKept - 1; i < complete.size(); ++i) std::filesystem::remove_all(complete[i].second, ec);
+  for (size_t i = kKept - 1; i < complete.size(); ++i) RemoveTree(complete[i].second);
 }
 
 // Whether a tree holds folders and the given files alone.
 bool HoldsOnly(const std::string& dir, const std::string& relative, const std::vector<std::string>& allowed) {
-  std::vector<std::string> names;
-  if (!Entries(dir, &names)) return false;
-  for (const std::string& name : names) {
-    std::string path = dir + "/" + name, inside = relative.empty() ? name : relative + "/" + name;
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return false;
-    if (S_ISDIR(st.st_mode)) {
-      if (!HoldsOnly(path, inside, allowed)) return false;
+  std::vector<Entry> entries;
+  if (!Entries(dir, &entries)) return false;
+  for (const Entry& entry : entries) {
+    std::string inside = relative.empty() ? entry.name : relative + "/" + entry.name;
+    if (entry.folder) {
+      if (!HoldsOnly(dir + "/" + entry.name, inside, allowed)) return false;
     } else if (std::find(allowed.begin(), allowed.end(), inside) == allowed.end()) {
       return false;
     }
@@ -183,6 +244,14 @@ bool HoldsOnly(const std::string& dir, const std::string& relative, const std::v
 }
 
 }  // namespace
+
+bool RemoveTree(const std::string& path) {
+  int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir < 0) return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+  bool ok = RemoveInside(dir);
+  ::close(dir);
+  return ok && ::rmdir(path.c_str()) == 0;
+}
 
 bool IsUntouchedRoot(const std::string& root) {
   // What entering a root and taking the set-up lock make.
@@ -246,17 +315,16 @@ void KeepPreparedMachine(const std::string& key, const std::string& root) {
   if (folder.empty() || key.empty()) return;
   std::string prepared = folder + "/" + key;
   struct stat st;
-  std::error_code ec;
   if (lstat((prepared + "/registry.db").c_str(), &st) == 0) return;
   // One that lost its store is of no use: it is made again.
-  std::filesystem::remove_all(prepared, ec);
+  RemoveTree(prepared);
   // Made under a name of its own and renamed into place, so a copy is never
   // taken from a machine half kept.
   std::string making = prepared + ".XXXXXX";
   if (mkdtemp(making.data()) == nullptr) return;
   std::vector<std::string> made;
   if (!CopyTree(root, making, &made) || std::rename(making.c_str(), prepared.c_str()) != 0) {
-    std::filesystem::remove_all(making, ec);
+    RemoveTree(making);
     return;
   }
   Prune(folder, key);

@@ -19,6 +19,10 @@ struct MachineInputs {
   std::u16string printer;
 };
 
+// Removes a folder and everything below it, following no links; false when
+// something stays.
+bool RemoveTree(const std::string& path);
+
 // Whether a root holds nothing but what entering it made: no store, no
 // files of a run.
 bool IsUntouchedRoot(const std::string& root);
