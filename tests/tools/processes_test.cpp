@@ -307,6 +307,62 @@ TEST_F(QzjobProcesses, OnlyAnUntouchedRootIsCopiedIntoOrKept) {
   }
 }
 
+// A copy of a prepared machine holds its files: modules linked, every other
+// file copied with its time, locks and the store's shared-memory index left
+// out, and what the root has already kept as it is.
+TEST_F(QzjobProcesses, ACopyOfAPreparedMachineHoldsItsFiles) {
+  const std::string folder = qztools::PreparedMachineFolder();
+  ASSERT_FALSE(folder.empty());
+  const std::string key = "test-" + std::to_string(getpid());
+  // The copy beside the folder, on its file system, as throwaway roots are.
+  const std::string machine = folder + "/" + key,
+                    copy = std::string(QzHostScratchDirectory()) + "/qzhost-copy-test-" + std::to_string(getpid());
+  struct File {
+    const char* path;
+    const char* bytes;
+    bool copied;
+    bool linked;
+  } files[] = {
+      {"registry.db", "store", true, false},
+      {"registry.db-wal", "", true, false},
+      {"registry.changes", "12345678", true, false},
+      {"registry.db-shm", "index", false, false},
+      {"registry.lock", "", false, false},
+      {"c/Windows/System32/spool/drivers/x64/3/QZ907R.DLL", "module", true, true},
+      {"c/Windows/System32/spool/drivers/x64/3/QZ907R.hlp", "help", true, false},
+      {"c/Windows/System32/pnputil.exe", "tool", false, false},  // the root's own stays
+  };
+  for (const File& f : files) {
+    fs::create_directories(fs::path(machine + "/" + f.path).parent_path());
+    WriteText(machine + "/" + f.path, f.bytes);
+    ASSERT_TRUE(SetTime(machine + "/" + f.path, 1500000000));
+  }
+  fs::create_directories(machine + "/spool");
+  fs::create_directories(copy + "/c/Windows/System32");
+  WriteText(copy + "/c/Windows/System32/pnputil.exe", "the root's");
+  bool copied = qztools::CopyPreparedMachine(key, copy);
+  for (const File& f : files) {
+    SCOPED_TRACE(f.path);
+    std::string from = machine + "/" + f.path, to = copy + "/" + f.path;
+    struct stat a, b;
+    if (!f.copied) {
+      EXPECT_TRUE(std::string(f.path) == "c/Windows/System32/pnputil.exe" ? ReadFile(to) == "the root's"
+                                                                          : !fs::exists(to));
+      continue;
+    }
+    ASSERT_EQ(stat(from.c_str(), &a), 0);
+    ASSERT_EQ(stat(to.c_str(), &b), 0);
+    EXPECT_EQ(ReadFile(to), f.bytes);
+    EXPECT_EQ(a.st_ino == b.st_ino, f.linked);
+    EXPECT_EQ(b.st_mtim.tv_sec, 1500000000);
+  }
+  EXPECT_TRUE(fs::is_directory(copy + "/spool"));
+  qztools::RemoveTree(machine);
+  qztools::RemoveTree(copy);
+  EXPECT_TRUE(copied);
+  EXPECT_FALSE(qztools::CopyPreparedMachine(key, root() + "/none")) << "no such machine";
+}
+
 // Removing a root removes what is in it and nothing a link in it points to.
 TEST_F(QzjobProcesses, RemovingARootFollowsNoLinks) {
   const std::string outside = root() + "/outside", tree = root() + "/tree";

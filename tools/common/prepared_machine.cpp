@@ -152,11 +152,13 @@ bool CopyTree(const std::string& from, const std::string& to, std::vector<std::s
       continue;
     }
     if (!entry.file) continue;
-    if (Shared(entry.name) && ::link(source.c_str(), target.c_str()) == 0) {
-      made->push_back(target);
-      continue;
+    if (Shared(entry.name)) {
+      if (::link(source.c_str(), target.c_str()) == 0) {
+        made->push_back(target);
+        continue;
+      }
+      if (errno == EEXIST) continue;
     }
-    if (errno == EEXIST) continue;
     switch (CopyFile(source, target)) {
       case CopyResult::kCopied:
         made->push_back(target);
