@@ -352,6 +352,8 @@ using namespace qzhost::registry;
 
 extern "C" {
 
+QZHOST_API BOOL QzHostCloseRegistry(BOOL emptyLog) { return qzhost::registry::CloseStore(emptyLog != FALSE); }
+
 QZHOST_API LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
                                           REGSAM samDesired, const LPSECURITY_ATTRIBUTES lpSecurityAttributes,
                                           PHKEY phkResult, LPDWORD lpdwDisposition) {

@@ -420,6 +420,22 @@ void CloseAtExit() {
   DropCaches(s);
 }
 
+}  // namespace
+
+bool CloseStore(bool emptyLog) {
+  Store& s = TheStore();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  if (s.connection.depth > 0) return false;
+  if (!emptyLog && s.connection.db != nullptr && s.connection.pid == getpid()) {
+    sqlite3_db_config(s.connection.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  }
+  Close(s.connection);
+  DropCaches(s);
+  return true;
+}
+
+namespace {
+
 Connection& Open() {
   Store& s = TheStore();
   Connection& c = s.connection;

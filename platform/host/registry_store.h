@@ -106,6 +106,13 @@ class WriteBatch {
 // read through the registry while it stays the same is current.
 int64_t CurrentStamp();
 
+// Closes this process's connection to the store of the current root; the
+// next registry call opens it again. With emptyLog the log's pages are moved
+// into the store file as the connection closes, when no other process has
+// the store open; without, they are left in the log for the next process.
+// False while the process is inside a registry transaction.
+bool CloseStore(bool emptyLog);
+
 // Bumped when the host root changes: key handles of another root are stale.
 uint64_t Generation();
 

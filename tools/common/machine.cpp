@@ -145,7 +145,13 @@ RootScope::RootScope(bool restore, const char* prefix) : restore_(restore), pref
 
 RootScope::~RootScope() {
   if (!entered_) return;
-  if (restore_) QzHostSetRoot(previous_.c_str());
+  if (restore_) {
+    QzHostSetRoot(previous_.c_str());
+  } else if (!temporary_.empty()) {
+    // The store is closed without moving its log into the store file: the
+    // files are about to go.
+    QzHostCloseRegistry(FALSE);
+  }
   if (!temporary_.empty()) RemoveTree(temporary_);
 }
 

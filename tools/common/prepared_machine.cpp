@@ -323,7 +323,9 @@ void KeepPreparedMachine(const std::string& key, const std::string& root) {
   // Made under a name of its own and renamed into place, so a copy is never
   // taken from a machine half kept.
   std::string making = prepared + ".XXXXXX";
-  if (mkdtemp(making.data()) == nullptr) return;
+  // The store is closed first, its log emptied into the store file, so the
+  // copy's store is one file and the next process reads no log through.
+  if (!QzHostCloseRegistry(TRUE) || mkdtemp(making.data()) == nullptr) return;
   std::vector<std::string> made;
   if (!CopyTree(root, making, &made) || std::rename(making.c_str(), prepared.c_str()) != 0) {
     RemoveTree(making);

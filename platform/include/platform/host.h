@@ -41,6 +41,14 @@ QZHOST_API void QzHostResetWindowsVersion();
 QZHOST_API void QzHostNotImplemented(const char* function);
 QZHOST_API void QzHostSetAbortOnUnimplemented(BOOL abort);
 
+// Closes this process's registry store on the current root (the next
+// registry call opens it again), so that a tool can copy or remove the root.
+// With emptyLog, what the store's write-ahead log holds is moved into the
+// store file first, when no other process has the store open: a copy of the
+// store file alone then holds the registry. Without, the log stays as it is.
+// FALSE while a registry transaction of the process is open.
+QZHOST_API BOOL QzHostCloseRegistry(BOOL emptyLog);
+
 // Services register here to drop their state when the root changes.
 QZHOST_API void QzHostOnRootChange(void (*callback)());
 

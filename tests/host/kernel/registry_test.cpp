@@ -292,6 +292,44 @@ TEST_F(RegistryTest, PersistsInTheRootAndReloads) {
   RegCloseKey(reopened);
 }
 
+// A tool closes the store before it copies a root (the log moved into the
+// store file, which then holds the registry alone) or removes one (the log
+// left as it is); the next registry call opens the store again either way.
+TEST_F(RegistryTest, ClosingTheStoreForACopyOrARemoval) {
+  auto setDword = [](const WCHAR* name, DWORD value) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Qz Close", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+  };
+  auto logSize = [&] {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(root() + "/registry.db-wal", ec);
+    return ec ? 0 : size;
+  };
+  setDword(u"first", 1);
+  ASSERT_TRUE(QzHostCloseRegistry(TRUE));
+  EXPECT_EQ(logSize(), 0u);
+  const std::string copy = root() + "/copy";
+  std::filesystem::create_directory(copy);
+  std::filesystem::copy_file(root() + "/registry.db", copy + "/registry.db");
+
+  EXPECT_EQ(ReadDword(u"SOFTWARE\\Qz Close", u"first", 0), 1u);
+  setDword(u"second", 2);
+  ASSERT_TRUE(QzHostCloseRegistry(FALSE));
+  EXPECT_GT(logSize(), 0u) << "the log was emptied for a root about to go";
+  EXPECT_EQ(ReadDword(u"SOFTWARE\\Qz Close", u"second", 0), 2u);
+
+  QzHostSetRoot(copy.c_str());
+  EXPECT_EQ(ReadDword(u"SOFTWARE\\Qz Close", u"first", 0), 1u);
+  EXPECT_EQ(ReadDword(u"SOFTWARE\\Qz Close", u"second", 0), 0u);
+  QzHostSetRoot(root().c_str());
+  EXPECT_EQ(ReadDword(u"SOFTWARE\\Qz Close", u"second", 0), 2u);
+}
+
 TEST_F(RegistryTest, AnotherProcessSeesChangesBothWays) {
   HKEY key = Create(HKEY_LOCAL_MACHINE, kPrinterData);
   DWORD parentValue = 7;
