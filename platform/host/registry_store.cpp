@@ -274,10 +274,17 @@ OpenResult OpenChecked(const std::string& path, uint64_t firstCount, sqlite3** o
     sqlite3_close_v2(db);
     return OpenResult::kDamaged;
   };
+  // The log and its index stay between processes, so that each process does
+  // not make both files anew and the last one delete them; the last to close
+  // still empties the log into the main file, cutting it to nothing.
+  int persist = 1;
+  sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
   // The store must survive a killed process, which WAL gives without syncing
   // each commit to the disk; a machine that loses power loses the simulation.
-  // Set first, so that turning a new store to WAL does not sync either.
-  Exec(db, "PRAGMA synchronous=OFF");
+  // Set first, so that turning a new store to WAL does not sync either. A
+  // size limit is what makes the last close cut the kept log; a log restarted
+  // after a large write shrinks back to it.
+  Exec(db, "PRAGMA synchronous=OFF; PRAGMA journal_size_limit=4194304");
   std::string mode = QueryText(db, "PRAGMA journal_mode=WAL", &rc);
   if (rc != SQLITE_OK || mode != "wal") return damaged(rc != SQLITE_OK ? sqlite3_errmsg(db) : "no WAL journal");
   // The check reads in a snapshot, so an open waits for no writer; only a

@@ -666,7 +666,9 @@ TEST_F(RegistryTest, CachedReadsFollowTheSharedChangeCount) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE(std::filesystem::exists(own + "/registry.db"));
-  EXPECT_FALSE(std::filesystem::exists(own + "/registry.db-wal"));
+  // The log is kept for the next process, emptied into the main file.
+  std::error_code ec;
+  EXPECT_EQ(std::filesystem::file_size(own + "/registry.db-wal", ec), 0u);
 }
 
 }  // namespace
