@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,15 +55,29 @@ const char* const kHiveNames[kHiveCount] = {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_
 #define ERROR_REGISTRY_IO_FAILED 1016L
 #endif
 
-const char kSchema[] =
-    "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL, hive INTEGER NOT NULL,"
-    " name TEXT NOT NULL, folded TEXT NOT NULL, depth INTEGER NOT NULL, volatile INTEGER NOT NULL,"
-    " written INTEGER NOT NULL);"
-    "CREATE UNIQUE INDEX keys_by_parent ON keys(parent, folded);"
-    "CREATE TABLE vals(id INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL, name TEXT NOT NULL,"
-    " folded TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL);"
-    "CREATE UNIQUE INDEX vals_by_key ON vals(key, folded);";
+// The layout's objects in the order a new store makes them, each a table or
+// index with its root page (SQLite adds sqlite_sequence for AUTOINCREMENT).
 const char kChangesSchema[] = "CREATE TABLE changes(n INTEGER NOT NULL)";
+struct LayoutObject {
+  const char* type;
+  const char* name;
+  const char* table;
+  const char* sql;  // NULL: made by SQLite itself
+};
+const LayoutObject kLayout[] = {
+    {"table", "keys", "keys",
+     "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL, hive INTEGER NOT NULL,"
+     " name TEXT NOT NULL, folded TEXT NOT NULL, depth INTEGER NOT NULL, volatile INTEGER NOT NULL,"
+     " written INTEGER NOT NULL)"},
+    {"table", "sqlite_sequence", "sqlite_sequence", nullptr},
+    {"index", "keys_by_parent", "keys", "CREATE UNIQUE INDEX keys_by_parent ON keys(parent, folded)"},
+    {"table", "vals", "vals",
+     "CREATE TABLE vals(id INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL, name TEXT NOT NULL,"
+     " folded TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL)"},
+    {"index", "vals_by_key", "vals", "CREATE UNIQUE INDEX vals_by_key ON vals(key, folded)"},
+    {"table", "changes", "changes", kChangesSchema},
+};
+const char kSequenceSql[] = "CREATE TABLE sqlite_sequence(name,seq)";
 
 LSTATUS StatusOf(int rc) {
   switch (rc & 0xFF) {
@@ -248,18 +263,173 @@ FILETIME FileTimeOf(int64_t v) {
 
 enum class OpenResult { kOk, kDamaged, kFailed };
 
-// Opens the database and makes sure it is this registry's: creates the
-// layout in an empty file, refuses anything else.
+// SQLite's variable-length integer: seven bits a byte, the most significant
+// first, the top bit set on every byte but the last (for values below 2^56).
+void PutVarint(std::string* out, uint64_t v) {
+  unsigned char groups[8];
+  int n = 0;
+  do {
+    groups[n++] = v & 0x7f;
+    v >>= 7;
+  } while (v != 0 && n < 8);
+  while (n-- > 0) out->push_back((char)(groups[n] | (n > 0 ? 0x80 : 0)));
+}
+
+void PutBig32(std::string* page, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) (*page)[at + i] = (char)(v >> (24 - 8 * i));
+}
+
+void PutBig16(std::string* page, size_t at, uint16_t v) {
+  (*page)[at] = (char)(v >> 8);
+  (*page)[at + 1] = (char)v;
+}
+
+// The file of a new store with its layout and no rows, as SQLite's file
+// format lays it out: page 1 holds the header and the sqlite_master rows,
+// each further page is the empty root of one table or index. Writing it
+// costs one write instead of compiling and running each CREATE statement.
+std::string EmptyStoreImage() {
+  constexpr size_t kPage = 4096;
+  const size_t pages = 1 + sizeof kLayout / sizeof kLayout[0];
+  std::string image(pages * kPage, '\0');
+  static const char kMagic[] = "SQLite format 3";
+  std::memcpy(&image[0], kMagic, sizeof kMagic);
+  PutBig16(&image, 16, kPage);
+  image[18] = image[19] = 2;  // WAL
+  image[21] = 64;             // payload fractions, as the format fixes them
+  image[22] = 32;
+  image[23] = 32;
+  // The change counter and schema cookie as the layout statements leave them.
+  PutBig32(&image, 24, 2);
+  PutBig32(&image, 28, (uint32_t)pages);
+  PutBig32(&image, 40, 5);
+  PutBig32(&image, 44, 4);  // schema format
+  PutBig32(&image, 56, 1);  // UTF-8
+  PutBig32(&image, 60, kSchemaVersion);
+  PutBig32(&image, 92, 2);  // the page count is valid for change 2
+  PutBig32(&image, 96, (uint32_t)sqlite3_libversion_number());
+  // sqlite_master(type, name, tbl_name, rootpage, sql): a table leaf whose
+  // cells fill the page from its end, the first row last.
+  size_t top = kPage;
+  const size_t cells = sizeof kLayout / sizeof kLayout[0];
+  for (size_t i = 0; i < cells; ++i) {
+    const LayoutObject& o = kLayout[i];
+    const char* sql = o.sql != nullptr ? o.sql : kSequenceSql;
+    const char* texts[] = {o.type, o.name, o.table};
+    std::string header, body;
+    for (const char* text : texts) {
+      PutVarint(&header, 13 + 2 * std::strlen(text));
+      body += text;
+    }
+    header.push_back(1);  // rootpage: a one-byte integer
+    body.push_back((char)(i + 2));
+    PutVarint(&header, 13 + 2 * std::strlen(sql));
+    body += sql;
+    std::string record;
+    PutVarint(&record, header.size() + 1);  // the header's size counts its own byte
+    record += header;
+    record += body;
+    std::string cell;
+    PutVarint(&cell, record.size());
+    PutVarint(&cell, i + 1);  // rowid
+    cell += record;
+    top -= cell.size();
+    std::memcpy(&image[top], cell.data(), cell.size());
+    PutBig16(&image, 108 + 2 * i, (uint16_t)top);
+  }
+  image[100] = 0x0d;  // table leaf
+  PutBig16(&image, 103, (uint16_t)cells);
+  PutBig16(&image, 105, (uint16_t)top);
+  for (size_t i = 0; i < cells; ++i) {
+    size_t at = (i + 1) * kPage;
+    image[at] = std::strcmp(kLayout[i].type, "index") == 0 ? 0x0a : 0x0d;
+    PutBig16(&image, at + 5, (uint16_t)kPage);  // no cells: the content starts at the end
+  }
+  return image;
+}
+
+// Writes a new store from its image where neither a store nor a log of one
+// exists, under a name of its own first so that no process meets half of it.
+bool WriteNewStore(const std::string& path) {
+  std::string image = EmptyStoreImage();
+  std::string temp = path + ".new";
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < image.size()) {
+    ssize_t n = ::write(fd, image.data() + done, image.size() - done);
+    if (n <= 0) break;
+    done += (size_t)n;
+  }
+  bool ok = ::close(fd) == 0 && done == image.size() && std::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+// The rows every store starts with: the change count, counting on from the
+// shared count so that a count once seen never comes back for other rows,
+// the four hive roots and the classes key, which always exists.
+bool FillNewStore(sqlite3* db, uint64_t firstCount) {
+  char first[64];
+  std::snprintf(first, sizeof first, "INSERT INTO changes VALUES(%lld)", (long long)(firstCount & INT64_MAX));
+  bool ok = Exec(db, first);
+  sqlite3_stmt* insert = nullptr;
+  const char sql[] =
+      "INSERT INTO keys(id, parent, hive, name, folded, depth, volatile, written) VALUES(?1, ?2, ?3, ?4, ?5, ?6, 0, "
+      "?7)";
+  ok = ok && sqlite3_prepare_v2(db, sql, -1, &insert, nullptr) == SQLITE_OK;
+  int64_t now = TimeValue(Now());
+  struct Row {
+    int64_t id, parent;
+    int hive;
+    const char* name;
+    const char* folded;
+    int depth;
+  };
+  const Row rows[] = {
+      {1, 0, kLocalMachine, kHiveNames[0], kHiveNames[0], 0}, {2, 0, kCurrentUser, kHiveNames[1], kHiveNames[1], 0},
+      {3, 0, kUsers, kHiveNames[2], kHiveNames[2], 0},        {4, 0, kCurrentConfig, kHiveNames[3], kHiveNames[3], 0},
+      {5, 1, kLocalMachine, "SOFTWARE", "SOFTWARE", 1},       {6, 5, kLocalMachine, "Classes", "CLASSES", 2}};
+  for (const Row& r : rows) {
+    if (!ok) break;
+    sqlite3_bind_int64(insert, 1, r.id);
+    sqlite3_bind_int64(insert, 2, r.parent);
+    sqlite3_bind_int(insert, 3, r.hive);
+    sqlite3_bind_text(insert, 4, r.name, -1, SQLITE_STATIC);
+    sqlite3_bind_text(insert, 5, r.folded, -1, SQLITE_STATIC);
+    sqlite3_bind_int(insert, 6, r.depth);
+    sqlite3_bind_int64(insert, 7, now);
+    ok = sqlite3_step(insert) == SQLITE_DONE;
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  return ok;
+}
+
+// Opens the database and makes sure it is this registry's: writes a new
+// store where there is none, creates the layout in an empty file, refuses
+// anything else.
 OpenResult OpenChecked(const std::string& path, uint64_t firstCount, sqlite3** out, std::string* why) {
   *out = nullptr;
   struct stat st;
-  for (const char* suffix : {"", "-wal", "-shm"}) {
-    std::string file = path + suffix;
-    if (stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-      *why = file + " is not a regular file";
-      return OpenResult::kDamaged;
+  // A new store is written where there is neither a store nor a log that
+  // holds anything (the log of a removed store may be kept, empty).
+  bool noStore = false, noLog = false;
+  for (int i = 0; i < 3; ++i) {
+    std::string file = path + (i == 0 ? "" : i == 1 ? "-wal" : "-shm");
+    if (stat(file.c_str(), &st) == 0) {
+      if (!S_ISREG(st.st_mode)) {
+        *why = file + " is not a regular file";
+        return OpenResult::kDamaged;
+      }
+      if (i == 1) noLog = st.st_size == 0;
+    } else if (i == 0) {
+      noStore = errno == ENOENT;
+    } else if (i == 1) {
+      noLog = errno == ENOENT;
     }
   }
+  bool made = noStore && noLog && WriteNewStore(path);
   sqlite3* db = nullptr;
   int rc =
       sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -289,54 +459,28 @@ OpenResult OpenChecked(const std::string& path, uint64_t firstCount, sqlite3** o
   if (rc != SQLITE_OK || mode != "wal") return damaged(rc != SQLITE_OK ? sqlite3_errmsg(db) : "no WAL journal");
   // The check reads in a snapshot, so an open waits for no writer; only a
   // store that must be laid out or brought up to date takes the write lock.
-  if (!Exec(db, "BEGIN")) return damaged(sqlite3_errmsg(db));
-  std::string version = QueryText(db, "PRAGMA user_version", &rc);
-  std::string objects = rc == SQLITE_OK ? QueryText(db, "SELECT count(*) FROM sqlite_master", &rc) : std::string();
-  bool ok = rc == SQLITE_OK;
-  if (ok && version == "0" && objects == "0") {
-    Exec(db, "ROLLBACK");
+  // A store just written from its image needs no check.
+  bool ok = true;
+  bool fresh = made;
+  std::string version;
+  if (!made) {
+    if (!Exec(db, "BEGIN")) return damaged(sqlite3_errmsg(db));
+    version = QueryText(db, "PRAGMA user_version", &rc);
+    std::string objects = rc == SQLITE_OK ? QueryText(db, "SELECT count(*) FROM sqlite_master", &rc) : std::string();
+    ok = rc == SQLITE_OK;
+    fresh = ok && version == "0" && objects == "0";
+    if (fresh) Exec(db, "ROLLBACK");
+  }
+  if (fresh) {
     if (!Exec(db, "BEGIN IMMEDIATE")) return damaged(sqlite3_errmsg(db));
-    // A new store: the layout, the four hive roots and the classes key,
-    // which always exists.
-    ok = Exec(db, kSchema) && Exec(db, kChangesSchema);
-    // A store made anew counts on from the shared count, so a count once
-    // seen never comes back for other rows.
-    char first[64];
-    std::snprintf(first, sizeof first, "INSERT INTO changes VALUES(%lld)", (long long)(firstCount & INT64_MAX));
-    ok = ok && Exec(db, first);
-    sqlite3_stmt* insert = nullptr;
-    const char sql[] =
-        "INSERT INTO keys(id, parent, hive, name, folded, depth, volatile, written) VALUES(?1, ?2, ?3, ?4, ?5, ?6, 0, "
-        "?7)";
-    ok = ok && sqlite3_prepare_v2(db, sql, -1, &insert, nullptr) == SQLITE_OK;
-    int64_t now = TimeValue(Now());
-    struct Row {
-      int64_t id, parent;
-      int hive;
-      const char* name;
-      const char* folded;
-      int depth;
-    };
-    const Row rows[] = {
-        {1, 0, kLocalMachine, kHiveNames[0], kHiveNames[0], 0}, {2, 0, kCurrentUser, kHiveNames[1], kHiveNames[1], 0},
-        {3, 0, kUsers, kHiveNames[2], kHiveNames[2], 0},        {4, 0, kCurrentConfig, kHiveNames[3], kHiveNames[3], 0},
-        {5, 1, kLocalMachine, "SOFTWARE", "SOFTWARE", 1},       {6, 5, kLocalMachine, "Classes", "CLASSES", 2}};
-    for (const Row& r : rows) {
-      if (!ok) break;
-      sqlite3_bind_int64(insert, 1, r.id);
-      sqlite3_bind_int64(insert, 2, r.parent);
-      sqlite3_bind_int(insert, 3, r.hive);
-      sqlite3_bind_text(insert, 4, r.name, -1, SQLITE_STATIC);
-      sqlite3_bind_text(insert, 5, r.folded, -1, SQLITE_STATIC);
-      sqlite3_bind_int(insert, 6, r.depth);
-      sqlite3_bind_int64(insert, 7, now);
-      ok = sqlite3_step(insert) == SQLITE_DONE;
-      sqlite3_reset(insert);
+    if (!made) {
+      // An empty file: the layout statement by statement.
+      for (const LayoutObject& o : kLayout) ok = ok && (o.sql == nullptr || Exec(db, o.sql));
+      char pragma[48];
+      std::snprintf(pragma, sizeof pragma, "PRAGMA user_version=%d", kSchemaVersion);
+      ok = ok && Exec(db, pragma);
     }
-    sqlite3_finalize(insert);
-    char pragma[48];
-    std::snprintf(pragma, sizeof pragma, "PRAGMA user_version=%d", kSchemaVersion);
-    ok = ok && Exec(db, pragma);
+    ok = ok && FillNewStore(db, firstCount);
     if (!ok) {
       *why = sqlite3_errmsg(db);
       Exec(db, "ROLLBACK");

@@ -292,6 +292,53 @@ TEST_F(RegistryTest, PersistsInTheRootAndReloads) {
   RegCloseKey(reopened);
 }
 
+// A root without a store gets a new one, whether nothing is there, an empty
+// file a process left before laying it out, or the emptied log of a store
+// that was removed; it holds the hive roots and keeps what is written.
+TEST_F(RegistryTest, NewStoresStartWithTheHiveRootsAndKeepWrites) {
+  namespace fs = std::filesystem;
+  const std::string store = root() + "/registry.db";
+  const struct {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"nothing", [] {}},
+      {"an empty file", [&] { std::ofstream(store, std::ios::binary); }},
+      {"the emptied log of a removed store", [&] { std::ofstream(store + "-wal", std::ios::binary); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QzHostSetRoot(root().c_str());
+    for (const char* f : {"", "-wal", "-shm"}) fs::remove(store + f);
+    c.make();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Classes", 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    const struct {
+      HKEY hive;
+      DWORD subKeys;
+    } hives[] = {{HKEY_LOCAL_MACHINE, 1}, {HKEY_CURRENT_USER, 0}, {HKEY_USERS, 0}, {HKEY_CURRENT_CONFIG, 0}};
+    for (const auto& h : hives) {
+      DWORD subKeys = 99;
+      EXPECT_EQ(RegQueryInfoKeyW(h.hive, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr),
+                ERROR_SUCCESS);
+      EXPECT_EQ(subKeys, h.subKeys);
+    }
+    key = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QzNew");
+    SetString(key, u"v", u"kept");
+    RegCloseKey(key);
+    QzHostSetRoot(root().c_str());  // closes the store; the next call opens it again
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QzNew", 0, KEY_READ, &key), ERROR_SUCCESS);
+    WCHAR text[16] = {};
+    DWORD size = sizeof(text);
+    EXPECT_EQ(RegQueryValueExW(key, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size), ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(text), u"kept");
+    RegCloseKey(key);
+    EXPECT_FALSE(fs::exists(store + ".corrupt"));
+  }
+}
+
 TEST_F(RegistryTest, AnotherProcessSeesChangesBothWays) {
   HKEY key = Create(HKEY_LOCAL_MACHINE, kPrinterData);
   DWORD parentValue = 7;
