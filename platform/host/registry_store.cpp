@@ -134,6 +134,10 @@ struct Store {
   std::unordered_map<int64_t, KeyRow> keys;
   // Values by key id and the name as asked, so a hit needs no folding.
   std::map<std::pair<int64_t, std::u16string>, std::optional<ValueRow>> values;
+  // Every value of a key, by folded name, read in one statement at the first
+  // miss so that reading a record value by value takes one snapshot, not one
+  // a value; a value too large to keep is there without its row.
+  std::unordered_map<int64_t, std::map<std::string, std::optional<ValueRow>>> keyValues;
   size_t valueBytes = 0;
   int64_t stamp = -1;  // -1: the caches hold nothing known
   SharedCount count;
@@ -152,6 +156,7 @@ Store& TheStore() {
 void DropCaches(Store& s) {
   s.keys.clear();
   s.values.clear();
+  s.keyValues.clear();
   s.valueBytes = 0;
   s.stamp = -1;
 }
@@ -164,6 +169,13 @@ void ForgetKey(Store& s, int64_t id) {
   while (it != s.values.end() && it->first.first == id) {
     if (it->second) s.valueBytes -= it->second->data.size();
     it = s.values.erase(it);
+  }
+  auto all = s.keyValues.find(id);
+  if (all != s.keyValues.end()) {
+    for (const auto& v : all->second) {
+      if (v.second) s.valueBytes -= v.second->data.size();
+    }
+    s.keyValues.erase(all);
   }
 }
 
@@ -202,6 +214,9 @@ void MapCount(const std::string& root, SharedCount* count) {
 constexpr size_t kMaxCachedKeys = 4096;
 constexpr size_t kMaxCachedValues = 4096;
 constexpr size_t kMaxCachedValueBytes = 4 << 20;
+// A key's values are read together up to this many, each up to this size.
+constexpr size_t kMaxKeyValues = 256;
+constexpr int64_t kMaxKeyValueBytes = 4096;
 
 void Close(Connection& c) {
   if (c.db == nullptr) return;
@@ -678,6 +693,11 @@ class Statement {
     int n = sqlite3_column_bytes(st_, col);
     return text == nullptr ? std::u16string() : Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(text), n));
   }
+  std::string Utf8Text(int col) const {
+    const unsigned char* text = sqlite3_column_text(st_, col);
+    int n = sqlite3_column_bytes(st_, col);
+    return text == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(text), n);
+  }
   std::vector<BYTE> Blob(int col) const {
     const BYTE* data = static_cast<const BYTE*>(sqlite3_column_blob(st_, col));
     int n = sqlite3_column_bytes(st_, col);
@@ -994,10 +1014,46 @@ void TouchKey(const KeyRow& key) {
   Statement("UPDATE keys SET written = ?2 WHERE id = ?1").Bind(1, key.id).Bind(2, TimeValue(Now())).Run();
 }
 
+namespace {
+
+// Reads every value of a key in the current snapshot into the caches, unless
+// it has too many; false when the key's values are not all known.
+bool LoadKeyValues(Store& s, int64_t id) {
+  std::map<std::string, std::optional<ValueRow>> all;
+  size_t bytes = 0;
+  {
+    Statement st(
+        "SELECT name, folded, type, length(data), CASE WHEN length(data) <= ?2 THEN data END FROM vals"
+        " WHERE key = ?1");
+    st.Bind(1, id).Bind(2, kMaxKeyValueBytes);
+    while (st.Step()) {
+      if (all.size() == kMaxKeyValues) return false;
+      std::optional<ValueRow>& v = all[st.Utf8Text(1)];
+      if (st.Int(3) > kMaxKeyValueBytes) continue;
+      v.emplace();
+      v->name = st.Text(0);
+      v->type = (DWORD)st.Int(2);
+      v->data = st.Blob(4);
+      bytes += v->data.size();
+    }
+  }
+  if (s.keyValues.size() >= kMaxCachedKeys || s.valueBytes + bytes > kMaxCachedValueBytes) {
+    s.values.clear();
+    s.keyValues.clear();
+    s.valueBytes = 0;
+  }
+  s.valueBytes += bytes;
+  s.keyValues[id] = std::move(all);
+  return true;
+}
+
+}  // namespace
+
 bool FindValue(const KeyRow& key, std::u16string_view name, ValueRow* out) {
   Store& s = TheStore();
   std::pair<int64_t, std::u16string> slot(key.id, name);
-  if (!s.writing || s.writeOnCaches) {
+  bool onCaches = !s.writing || s.writeOnCaches;
+  if (onCaches) {
     auto it = s.values.find(slot);
     if (it != s.values.end()) {
       if (!it->second) return false;
@@ -1005,16 +1061,26 @@ bool FindValue(const KeyRow& key, std::u16string_view name, ValueRow* out) {
       return true;
     }
   }
+  std::string folded = Folded(name);
   std::optional<ValueRow> found;
-  {
+  bool known = false;
+  auto all = onCaches ? s.keyValues.find(key.id) : s.keyValues.end();
+  if (all == s.keyValues.end() && !s.writing && LoadKeyValues(s, key.id)) all = s.keyValues.find(key.id);
+  if (all != s.keyValues.end()) {
+    auto v = all->second.find(folded);
+    known = v == all->second.end() || v->second.has_value();
+    if (known && v != all->second.end()) found = v->second;
+  }
+  if (!known) {
     Statement st("SELECT name, type, data FROM vals WHERE key = ?1 AND folded = ?2");
-    st.Bind(1, key.id).Bind(2, Folded(name));
+    st.Bind(1, key.id).Bind(2, folded);
     if (st.Step()) found = ValueFrom(st);
   }
   if (!s.writing) {
     size_t bytes = found ? found->data.size() : 0;
     if (s.values.size() >= kMaxCachedValues || s.valueBytes + bytes > kMaxCachedValueBytes) {
       s.values.clear();
+      s.keyValues.clear();
       s.valueBytes = 0;
     }
     if (bytes <= kMaxCachedValueBytes) {
