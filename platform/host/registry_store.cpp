@@ -55,9 +55,9 @@ const char* const kHiveNames[kHiveCount] = {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_
 #define ERROR_REGISTRY_IO_FAILED 1016L
 #endif
 
+const char kChangesSchema[] = "CREATE TABLE changes(n INTEGER NOT NULL)";
 // The layout's objects in the order a new store makes them, each a table or
 // index with its root page (SQLite adds sqlite_sequence for AUTOINCREMENT).
-const char kChangesSchema[] = "CREATE TABLE changes(n INTEGER NOT NULL)";
 struct LayoutObject {
   const char* type;
   const char* name;
@@ -481,7 +481,9 @@ OpenResult OpenChecked(const std::string& path, uint64_t firstCount, sqlite3** o
   if (!made) {
     if (!Exec(db, "BEGIN")) return damaged(sqlite3_errmsg(db));
     version = QueryText(db, "PRAGMA user_version", &rc);
-    std::string objects = rc == SQLITE_OK ? QueryText(db, "SELECT count(*) FROM sqlite_master", &rc) : std::string();
+    // Only a store of no version may be an empty file.
+    std::string objects =
+        rc == SQLITE_OK && version == "0" ? QueryText(db, "SELECT count(*) FROM sqlite_master", &rc) : std::string();
     ok = rc == SQLITE_OK;
     fresh = ok && version == "0" && objects == "0";
     if (fresh) Exec(db, "ROLLBACK");
