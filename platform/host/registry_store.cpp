@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,15 +55,29 @@ const char* const kHiveNames[kHiveCount] = {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_
 #define ERROR_REGISTRY_IO_FAILED 1016L
 #endif
 
-const char kSchema[] =
-    "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL, hive INTEGER NOT NULL,"
-    " name TEXT NOT NULL, folded TEXT NOT NULL, depth INTEGER NOT NULL, volatile INTEGER NOT NULL,"
-    " written INTEGER NOT NULL);"
-    "CREATE UNIQUE INDEX keys_by_parent ON keys(parent, folded);"
-    "CREATE TABLE vals(id INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL, name TEXT NOT NULL,"
-    " folded TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL);"
-    "CREATE UNIQUE INDEX vals_by_key ON vals(key, folded);";
 const char kChangesSchema[] = "CREATE TABLE changes(n INTEGER NOT NULL)";
+// The layout's objects in the order a new store makes them, each a table or
+// index with its root page (SQLite adds sqlite_sequence for AUTOINCREMENT).
+struct LayoutObject {
+  const char* type;
+  const char* name;
+  const char* table;
+  const char* sql;  // NULL: made by SQLite itself
+};
+const LayoutObject kLayout[] = {
+    {"table", "keys", "keys",
+     "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL, hive INTEGER NOT NULL,"
+     " name TEXT NOT NULL, folded TEXT NOT NULL, depth INTEGER NOT NULL, volatile INTEGER NOT NULL,"
+     " written INTEGER NOT NULL)"},
+    {"table", "sqlite_sequence", "sqlite_sequence", nullptr},
+    {"index", "keys_by_parent", "keys", "CREATE UNIQUE INDEX keys_by_parent ON keys(parent, folded)"},
+    {"table", "vals", "vals",
+     "CREATE TABLE vals(id INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL, name TEXT NOT NULL,"
+     " folded TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL)"},
+    {"index", "vals_by_key", "vals", "CREATE UNIQUE INDEX vals_by_key ON vals(key, folded)"},
+    {"table", "changes", "changes", kChangesSchema},
+};
+const char kSequenceSql[] = "CREATE TABLE sqlite_sequence(name,seq)";
 
 LSTATUS StatusOf(int rc) {
   switch (rc & 0xFF) {
@@ -119,6 +134,10 @@ struct Store {
   std::unordered_map<int64_t, KeyRow> keys;
   // Values by key id and the name as asked, so a hit needs no folding.
   std::map<std::pair<int64_t, std::u16string>, std::optional<ValueRow>> values;
+  // Every value of a key, by folded name, read in one statement at the first
+  // miss so that reading a record value by value takes one snapshot, not one
+  // a value; a value too large to keep is there without its row.
+  std::unordered_map<int64_t, std::map<std::string, std::optional<ValueRow>>> keyValues;
   size_t valueBytes = 0;
   int64_t stamp = -1;  // -1: the caches hold nothing known
   SharedCount count;
@@ -137,6 +156,7 @@ Store& TheStore() {
 void DropCaches(Store& s) {
   s.keys.clear();
   s.values.clear();
+  s.keyValues.clear();
   s.valueBytes = 0;
   s.stamp = -1;
 }
@@ -149,6 +169,13 @@ void ForgetKey(Store& s, int64_t id) {
   while (it != s.values.end() && it->first.first == id) {
     if (it->second) s.valueBytes -= it->second->data.size();
     it = s.values.erase(it);
+  }
+  auto all = s.keyValues.find(id);
+  if (all != s.keyValues.end()) {
+    for (const auto& v : all->second) {
+      if (v.second) s.valueBytes -= v.second->data.size();
+    }
+    s.keyValues.erase(all);
   }
 }
 
@@ -187,6 +214,9 @@ void MapCount(const std::string& root, SharedCount* count) {
 constexpr size_t kMaxCachedKeys = 4096;
 constexpr size_t kMaxCachedValues = 4096;
 constexpr size_t kMaxCachedValueBytes = 4 << 20;
+// A key's values are read together up to this many, each up to this size.
+constexpr size_t kMaxKeyValues = 256;
+constexpr int64_t kMaxKeyValueBytes = 4096;
 
 void Close(Connection& c) {
   if (c.db == nullptr) return;
@@ -248,18 +278,173 @@ FILETIME FileTimeOf(int64_t v) {
 
 enum class OpenResult { kOk, kDamaged, kFailed };
 
-// Opens the database and makes sure it is this registry's: creates the
-// layout in an empty file, refuses anything else.
+// SQLite's variable-length integer: seven bits a byte, the most significant
+// first, the top bit set on every byte but the last (for values below 2^56).
+void PutVarint(std::string* out, uint64_t v) {
+  unsigned char groups[8];
+  int n = 0;
+  do {
+    groups[n++] = v & 0x7f;
+    v >>= 7;
+  } while (v != 0 && n < 8);
+  while (n-- > 0) out->push_back((char)(groups[n] | (n > 0 ? 0x80 : 0)));
+}
+
+void PutBig32(std::string* page, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) (*page)[at + i] = (char)(v >> (24 - 8 * i));
+}
+
+void PutBig16(std::string* page, size_t at, uint16_t v) {
+  (*page)[at] = (char)(v >> 8);
+  (*page)[at + 1] = (char)v;
+}
+
+// The file of a new store with its layout and no rows, as SQLite's file
+// format lays it out: page 1 holds the header and the sqlite_master rows,
+// each further page is the empty root of one table or index. Writing it
+// costs one write instead of compiling and running each CREATE statement.
+std::string EmptyStoreImage() {
+  constexpr size_t kPage = 4096;
+  const size_t pages = 1 + sizeof kLayout / sizeof kLayout[0];
+  std::string image(pages * kPage, '\0');
+  static const char kMagic[] = "SQLite format 3";
+  std::memcpy(&image[0], kMagic, sizeof kMagic);
+  PutBig16(&image, 16, kPage);
+  image[18] = image[19] = 2;  // WAL
+  image[21] = 64;             // payload fractions, as the format fixes them
+  image[22] = 32;
+  image[23] = 32;
+  // The change counter and schema cookie as the layout statements leave them.
+  PutBig32(&image, 24, 2);
+  PutBig32(&image, 28, (uint32_t)pages);
+  PutBig32(&image, 40, 5);
+  PutBig32(&image, 44, 4);  // schema format
+  PutBig32(&image, 56, 1);  // UTF-8
+  PutBig32(&image, 60, kSchemaVersion);
+  PutBig32(&image, 92, 2);  // the page count is valid for change 2
+  PutBig32(&image, 96, (uint32_t)sqlite3_libversion_number());
+  // sqlite_master(type, name, tbl_name, rootpage, sql): a table leaf whose
+  // cells fill the page from its end, the first row last.
+  size_t top = kPage;
+  const size_t cells = sizeof kLayout / sizeof kLayout[0];
+  for (size_t i = 0; i < cells; ++i) {
+    const LayoutObject& o = kLayout[i];
+    const char* sql = o.sql != nullptr ? o.sql : kSequenceSql;
+    const char* texts[] = {o.type, o.name, o.table};
+    std::string header, body;
+    for (const char* text : texts) {
+      PutVarint(&header, 13 + 2 * std::strlen(text));
+      body += text;
+    }
+    header.push_back(1);  // rootpage: a one-byte integer
+    body.push_back((char)(i + 2));
+    PutVarint(&header, 13 + 2 * std::strlen(sql));
+    body += sql;
+    std::string record;
+    PutVarint(&record, header.size() + 1);  // the header's size counts its own byte
+    record += header;
+    record += body;
+    std::string cell;
+    PutVarint(&cell, record.size());
+    PutVarint(&cell, i + 1);  // rowid
+    cell += record;
+    top -= cell.size();
+    std::memcpy(&image[top], cell.data(), cell.size());
+    PutBig16(&image, 108 + 2 * i, (uint16_t)top);
+  }
+  image[100] = 0x0d;  // table leaf
+  PutBig16(&image, 103, (uint16_t)cells);
+  PutBig16(&image, 105, (uint16_t)top);
+  for (size_t i = 0; i < cells; ++i) {
+    size_t at = (i + 1) * kPage;
+    image[at] = std::strcmp(kLayout[i].type, "index") == 0 ? 0x0a : 0x0d;
+    PutBig16(&image, at + 5, (uint16_t)kPage);  // no cells: the content starts at the end
+  }
+  return image;
+}
+
+// Writes a new store from its image where neither a store nor a log of one
+// exists, under a name of its own first so that no process meets half of it.
+bool WriteNewStore(const std::string& path) {
+  std::string image = EmptyStoreImage();
+  std::string temp = path + ".new";
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < image.size()) {
+    ssize_t n = ::write(fd, image.data() + done, image.size() - done);
+    if (n <= 0) break;
+    done += (size_t)n;
+  }
+  bool ok = ::close(fd) == 0 && done == image.size() && std::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+// The rows every store starts with: the change count, counting on from the
+// shared count so that a count once seen never comes back for other rows,
+// the four hive roots and the classes key, which always exists.
+bool FillNewStore(sqlite3* db, uint64_t firstCount) {
+  char first[64];
+  std::snprintf(first, sizeof first, "INSERT INTO changes VALUES(%lld)", (long long)(firstCount & INT64_MAX));
+  bool ok = Exec(db, first);
+  sqlite3_stmt* insert = nullptr;
+  const char sql[] =
+      "INSERT INTO keys(id, parent, hive, name, folded, depth, volatile, written) VALUES(?1, ?2, ?3, ?4, ?5, ?6, 0, "
+      "?7)";
+  ok = ok && sqlite3_prepare_v2(db, sql, -1, &insert, nullptr) == SQLITE_OK;
+  int64_t now = TimeValue(Now());
+  struct Row {
+    int64_t id, parent;
+    int hive;
+    const char* name;
+    const char* folded;
+    int depth;
+  };
+  const Row rows[] = {
+      {1, 0, kLocalMachine, kHiveNames[0], kHiveNames[0], 0}, {2, 0, kCurrentUser, kHiveNames[1], kHiveNames[1], 0},
+      {3, 0, kUsers, kHiveNames[2], kHiveNames[2], 0},        {4, 0, kCurrentConfig, kHiveNames[3], kHiveNames[3], 0},
+      {5, 1, kLocalMachine, "SOFTWARE", "SOFTWARE", 1},       {6, 5, kLocalMachine, "Classes", "CLASSES", 2}};
+  for (const Row& r : rows) {
+    if (!ok) break;
+    sqlite3_bind_int64(insert, 1, r.id);
+    sqlite3_bind_int64(insert, 2, r.parent);
+    sqlite3_bind_int(insert, 3, r.hive);
+    sqlite3_bind_text(insert, 4, r.name, -1, SQLITE_STATIC);
+    sqlite3_bind_text(insert, 5, r.folded, -1, SQLITE_STATIC);
+    sqlite3_bind_int(insert, 6, r.depth);
+    sqlite3_bind_int64(insert, 7, now);
+    ok = sqlite3_step(insert) == SQLITE_DONE;
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  return ok;
+}
+
+// Opens the database and makes sure it is this registry's: writes a new
+// store where there is none, creates the layout in an empty file, refuses
+// anything else.
 OpenResult OpenChecked(const std::string& path, uint64_t firstCount, sqlite3** out, std::string* why) {
   *out = nullptr;
   struct stat st;
-  for (const char* suffix : {"", "-wal", "-shm"}) {
-    std::string file = path + suffix;
-    if (stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-      *why = file + " is not a regular file";
-      return OpenResult::kDamaged;
+  // A new store is written where there is neither a store nor a log that
+  // holds anything (the log of a removed store may be kept, empty).
+  bool noStore = false, noLog = false;
+  for (int i = 0; i < 3; ++i) {
+    std::string file = path + (i == 0 ? "" : i == 1 ? "-wal" : "-shm");
+    if (stat(file.c_str(), &st) == 0) {
+      if (!S_ISREG(st.st_mode)) {
+        *why = file + " is not a regular file";
+        return OpenResult::kDamaged;
+      }
+      if (i == 1) noLog = st.st_size == 0;
+    } else if (i == 0) {
+      noStore = errno == ENOENT;
+    } else if (i == 1) {
+      noLog = errno == ENOENT;
     }
   }
+  bool made = noStore && noLog && WriteNewStore(path);
   sqlite3* db = nullptr;
   int rc =
       sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -274,62 +459,45 @@ OpenResult OpenChecked(const std::string& path, uint64_t firstCount, sqlite3** o
     sqlite3_close_v2(db);
     return OpenResult::kDamaged;
   };
+  // The log and its index stay between processes, so that each process does
+  // not make both files anew and the last one delete them; the last to close
+  // still empties the log into the main file, cutting it to nothing.
+  int persist = 1;
+  sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
   // The store must survive a killed process, which WAL gives without syncing
   // each commit to the disk; a machine that loses power loses the simulation.
-  // Set first, so that turning a new store to WAL does not sync either.
-  Exec(db, "PRAGMA synchronous=OFF");
+  // Set first, so that turning a new store to WAL does not sync either. A
+  // size limit is what makes the last close cut the kept log; a log restarted
+  // after a large write shrinks back to it.
+  Exec(db, "PRAGMA synchronous=OFF; PRAGMA journal_size_limit=4194304");
   std::string mode = QueryText(db, "PRAGMA journal_mode=WAL", &rc);
   if (rc != SQLITE_OK || mode != "wal") return damaged(rc != SQLITE_OK ? sqlite3_errmsg(db) : "no WAL journal");
   // The check reads in a snapshot, so an open waits for no writer; only a
   // store that must be laid out or brought up to date takes the write lock.
-  if (!Exec(db, "BEGIN")) return damaged(sqlite3_errmsg(db));
-  std::string version = QueryText(db, "PRAGMA user_version", &rc);
-  std::string objects = rc == SQLITE_OK ? QueryText(db, "SELECT count(*) FROM sqlite_master", &rc) : std::string();
-  bool ok = rc == SQLITE_OK;
-  if (ok && version == "0" && objects == "0") {
-    Exec(db, "ROLLBACK");
+  // A store just written from its image needs no check.
+  bool ok = true;
+  bool fresh = made;
+  std::string version;
+  if (!made) {
+    if (!Exec(db, "BEGIN")) return damaged(sqlite3_errmsg(db));
+    version = QueryText(db, "PRAGMA user_version", &rc);
+    // Only a store of no version may be an empty file.
+    std::string objects =
+        rc == SQLITE_OK && version == "0" ? QueryText(db, "SELECT count(*) FROM sqlite_master", &rc) : std::string();
+    ok = rc == SQLITE_OK;
+    fresh = ok && version == "0" && objects == "0";
+    if (fresh) Exec(db, "ROLLBACK");
+  }
+  if (fresh) {
     if (!Exec(db, "BEGIN IMMEDIATE")) return damaged(sqlite3_errmsg(db));
-    // A new store: the layout, the four hive roots and the classes key,
-    // which always exists.
-    ok = Exec(db, kSchema) && Exec(db, kChangesSchema);
-    // A store made anew counts on from the shared count, so a count once
-    // seen never comes back for other rows.
-    char first[64];
-    std::snprintf(first, sizeof first, "INSERT INTO changes VALUES(%lld)", (long long)(firstCount & INT64_MAX));
-    ok = ok && Exec(db, first);
-    sqlite3_stmt* insert = nullptr;
-    const char sql[] =
-        "INSERT INTO keys(id, parent, hive, name, folded, depth, volatile, written) VALUES(?1, ?2, ?3, ?4, ?5, ?6, 0, "
-        "?7)";
-    ok = ok && sqlite3_prepare_v2(db, sql, -1, &insert, nullptr) == SQLITE_OK;
-    int64_t now = TimeValue(Now());
-    struct Row {
-      int64_t id, parent;
-      int hive;
-      const char* name;
-      const char* folded;
-      int depth;
-    };
-    const Row rows[] = {
-        {1, 0, kLocalMachine, kHiveNames[0], kHiveNames[0], 0}, {2, 0, kCurrentUser, kHiveNames[1], kHiveNames[1], 0},
-        {3, 0, kUsers, kHiveNames[2], kHiveNames[2], 0},        {4, 0, kCurrentConfig, kHiveNames[3], kHiveNames[3], 0},
-        {5, 1, kLocalMachine, "SOFTWARE", "SOFTWARE", 1},       {6, 5, kLocalMachine, "Classes", "CLASSES", 2}};
-    for (const Row& r : rows) {
-      if (!ok) break;
-      sqlite3_bind_int64(insert, 1, r.id);
-      sqlite3_bind_int64(insert, 2, r.parent);
-      sqlite3_bind_int(insert, 3, r.hive);
-      sqlite3_bind_text(insert, 4, r.name, -1, SQLITE_STATIC);
-      sqlite3_bind_text(insert, 5, r.folded, -1, SQLITE_STATIC);
-      sqlite3_bind_int(insert, 6, r.depth);
-      sqlite3_bind_int64(insert, 7, now);
-      ok = sqlite3_step(insert) == SQLITE_DONE;
-      sqlite3_reset(insert);
+    if (!made) {
+      // An empty file: the layout statement by statement.
+      for (const LayoutObject& o : kLayout) ok = ok && (o.sql == nullptr || Exec(db, o.sql));
+      char pragma[48];
+      std::snprintf(pragma, sizeof pragma, "PRAGMA user_version=%d", kSchemaVersion);
+      ok = ok && Exec(db, pragma);
     }
-    sqlite3_finalize(insert);
-    char pragma[48];
-    std::snprintf(pragma, sizeof pragma, "PRAGMA user_version=%d", kSchemaVersion);
-    ok = ok && Exec(db, pragma);
+    ok = ok && FillNewStore(db, firstCount);
     if (!ok) {
       *why = sqlite3_errmsg(db);
       Exec(db, "ROLLBACK");
@@ -542,6 +710,11 @@ class Statement {
     const unsigned char* text = sqlite3_column_text(st_, col);
     int n = sqlite3_column_bytes(st_, col);
     return text == nullptr ? std::u16string() : Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(text), n));
+  }
+  std::string Utf8Text(int col) const {
+    const unsigned char* text = sqlite3_column_text(st_, col);
+    int n = sqlite3_column_bytes(st_, col);
+    return text == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(text), n);
   }
   std::vector<BYTE> Blob(int col) const {
     const BYTE* data = static_cast<const BYTE*>(sqlite3_column_blob(st_, col));
@@ -859,10 +1032,46 @@ void TouchKey(const KeyRow& key) {
   Statement("UPDATE keys SET written = ?2 WHERE id = ?1").Bind(1, key.id).Bind(2, TimeValue(Now())).Run();
 }
 
+namespace {
+
+// Reads every value of a key in the current snapshot into the caches, unless
+// it has too many; false when the key's values are not all known.
+bool LoadKeyValues(Store& s, int64_t id) {
+  std::map<std::string, std::optional<ValueRow>> all;
+  size_t bytes = 0;
+  {
+    Statement st(
+        "SELECT name, folded, type, length(data), CASE WHEN length(data) <= ?2 THEN data END FROM vals"
+        " WHERE key = ?1");
+    st.Bind(1, id).Bind(2, kMaxKeyValueBytes);
+    while (st.Step()) {
+      if (all.size() == kMaxKeyValues) return false;
+      std::optional<ValueRow>& v = all[st.Utf8Text(1)];
+      if (st.Int(3) > kMaxKeyValueBytes) continue;
+      v.emplace();
+      v->name = st.Text(0);
+      v->type = (DWORD)st.Int(2);
+      v->data = st.Blob(4);
+      bytes += v->data.size();
+    }
+  }
+  if (s.keyValues.size() >= kMaxCachedKeys || s.valueBytes + bytes > kMaxCachedValueBytes) {
+    s.values.clear();
+    s.keyValues.clear();
+    s.valueBytes = 0;
+  }
+  s.valueBytes += bytes;
+  s.keyValues[id] = std::move(all);
+  return true;
+}
+
+}  // namespace
+
 bool FindValue(const KeyRow& key, std::u16string_view name, ValueRow* out) {
   Store& s = TheStore();
   std::pair<int64_t, std::u16string> slot(key.id, name);
-  if (!s.writing || s.writeOnCaches) {
+  bool onCaches = !s.writing || s.writeOnCaches;
+  if (onCaches) {
     auto it = s.values.find(slot);
     if (it != s.values.end()) {
       if (!it->second) return false;
@@ -870,16 +1079,26 @@ bool FindValue(const KeyRow& key, std::u16string_view name, ValueRow* out) {
       return true;
     }
   }
+  std::string folded = Folded(name);
   std::optional<ValueRow> found;
-  {
+  bool known = false;
+  auto all = onCaches ? s.keyValues.find(key.id) : s.keyValues.end();
+  if (all == s.keyValues.end() && !s.writing && LoadKeyValues(s, key.id)) all = s.keyValues.find(key.id);
+  if (all != s.keyValues.end()) {
+    auto v = all->second.find(folded);
+    known = v == all->second.end() || v->second.has_value();
+    if (known && v != all->second.end()) found = v->second;
+  }
+  if (!known) {
     Statement st("SELECT name, type, data FROM vals WHERE key = ?1 AND folded = ?2");
-    st.Bind(1, key.id).Bind(2, Folded(name));
+    st.Bind(1, key.id).Bind(2, folded);
     if (st.Step()) found = ValueFrom(st);
   }
   if (!s.writing) {
     size_t bytes = found ? found->data.size() : 0;
     if (s.values.size() >= kMaxCachedValues || s.valueBytes + bytes > kMaxCachedValueBytes) {
       s.values.clear();
+      s.keyValues.clear();
       s.valueBytes = 0;
     }
     if (bytes <= kMaxCachedValueBytes) {

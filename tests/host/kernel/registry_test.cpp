@@ -330,6 +330,114 @@ TEST_F(RegistryTest, ClosingTheStoreForACopyOrARemoval) {
   EXPECT_EQ(ReadDword(u"SOFTWARE\\Qz Close", u"second", 0), 2u);
 }
 
+// A root without a store gets a new one, whether nothing is there, an empty
+// file a process left before laying it out, or the emptied log of a store
+// that was removed; it holds the hive roots and keeps what is written.
+TEST_F(RegistryTest, NewStoresStartWithTheHiveRootsAndKeepWrites) {
+  namespace fs = std::filesystem;
+  const std::string store = root() + "/registry.db";
+  const struct {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"nothing", [] {}},
+      {"an empty file", [&] { std::ofstream(store, std::ios::binary); }},
+      {"the emptied log of a removed store", [&] { std::ofstream(store + "-wal", std::ios::binary); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QzHostSetRoot(root().c_str());
+    for (const char* f : {"", "-wal", "-shm"}) fs::remove(store + f);
+    c.make();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Classes", 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    const struct {
+      HKEY hive;
+      DWORD subKeys;
+    } hives[] = {{HKEY_LOCAL_MACHINE, 1}, {HKEY_CURRENT_USER, 0}, {HKEY_USERS, 0}, {HKEY_CURRENT_CONFIG, 0}};
+    for (const auto& h : hives) {
+      DWORD subKeys = 99;
+      EXPECT_EQ(RegQueryInfoKeyW(h.hive, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr),
+                ERROR_SUCCESS);
+      EXPECT_EQ(subKeys, h.subKeys);
+    }
+    key = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QzNew");
+    SetString(key, u"v", u"kept");
+    RegCloseKey(key);
+    QzHostSetRoot(root().c_str());  // closes the store; the next call opens it again
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QzNew", 0, KEY_READ, &key), ERROR_SUCCESS);
+    WCHAR text[16] = {};
+    DWORD size = sizeof(text);
+    EXPECT_EQ(RegQueryValueExW(key, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size), ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(text), u"kept");
+    RegCloseKey(key);
+    EXPECT_FALSE(fs::exists(store + ".corrupt"));
+  }
+}
+
+// A process reads a key's values together at its first look into the key:
+// every value comes back whole under any case of its name, a large one and
+// those of a key with very many values included, and a missing one is missing.
+TEST_F(RegistryTest, ValuesReadTogetherKeepTheirData) {
+  auto bytes = [](size_t n, int seed) {
+    std::vector<BYTE> data(n);
+    for (size_t i = 0; i < n; ++i) data[i] = (BYTE)(i * 7 + seed);
+    return data;
+  };
+  HKEY few = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QzTogether\\Few");
+  HKEY many = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QzTogether\\Many");
+  const struct {
+    bool inMany;
+    std::u16string name;
+    std::u16string asked;
+    DWORD type;
+    std::vector<BYTE> data;
+  } values[] = {
+      {false, u"Small", u"SMALL", REG_BINARY, bytes(16, 1)},
+      {false, u"Empty", u"empty", REG_BINARY, {}},
+      {false, u"Limit", u"limit", REG_BINARY, bytes(4096, 2)},
+      {false, u"Large", u"lArGe", REG_BINARY, bytes(100000, 3)},
+      {true, u"v0", u"V0", REG_DWORD, bytes(4, 4)},
+      {true, u"v99", u"V99", REG_DWORD, bytes(4, 5)},
+  };
+  for (const auto& v : values) {
+    ASSERT_EQ(RegSetValueExW(v.inMany ? many : few, v.name.c_str(), 0, v.type, v.data.data(), (DWORD)v.data.size()),
+              ERROR_SUCCESS);
+  }
+  for (int i = 1; i < 300; ++i) {  // v99 comes last in the order of names
+    if (i == 99) continue;
+    DWORD d = (DWORD)i;
+    std::string n = "v" + std::to_string(i);
+    std::u16string name(n.begin(), n.end());
+    ASSERT_EQ(RegSetValueExW(many, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&d), 4), ERROR_SUCCESS);
+  }
+  RegCloseKey(few);
+  RegCloseKey(many);
+  for (bool reopened : {false, true}) {
+    SCOPED_TRACE(reopened ? "read by a new process" : "read by the writer");
+    if (reopened) QzHostSetRoot(root().c_str());  // the caches start empty
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QzTogether\\Few", 0, KEY_READ, &few), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QzTogether\\Many", 0, KEY_READ, &many), ERROR_SUCCESS);
+    for (const auto& v : values) {
+      SCOPED_TRACE(std::string(v.asked.begin(), v.asked.end()));
+      HKEY key = v.inMany ? many : few;
+      std::vector<BYTE> out(v.data.size() + 1, 0xEE);
+      DWORD type = 0, size = (DWORD)out.size();
+      ASSERT_EQ(RegQueryValueExW(key, v.asked.c_str(), nullptr, &type, out.data(), &size), ERROR_SUCCESS);
+      EXPECT_EQ(type, v.type);
+      out.resize(size);
+      EXPECT_EQ(out, v.data);
+    }
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExW(few, u"Missing", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegQueryValueExW(many, u"v300", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(few);
+    RegCloseKey(many);
+  }
+}
+
 TEST_F(RegistryTest, AnotherProcessSeesChangesBothWays) {
   HKEY key = Create(HKEY_LOCAL_MACHINE, kPrinterData);
   DWORD parentValue = 7;
@@ -704,7 +812,9 @@ TEST_F(RegistryTest, CachedReadsFollowTheSharedChangeCount) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE(std::filesystem::exists(own + "/registry.db"));
-  EXPECT_FALSE(std::filesystem::exists(own + "/registry.db-wal"));
+  // The log is kept for the next process, emptied into the main file.
+  std::error_code ec;
+  EXPECT_EQ(std::filesystem::file_size(own + "/registry.db-wal", ec), 0u);
 }
 
 }  // namespace
