@@ -307,15 +307,16 @@ TEST_F(QzjobProcesses, OnlyAnUntouchedRootIsCopiedIntoOrKept) {
   }
 }
 
-// A copy of a prepared machine holds its files: modules linked, every other
-// file copied with its time, locks and the store's shared-memory index left
-// out, and what the root has already kept as it is.
+// A copy of a prepared machine holds what the root it was kept from held:
+// modules linked, every other file copied with its time, locks and the
+// store's shared-memory index left out, and what the copy has already kept
+// as it is.
 TEST_F(QzjobProcesses, ACopyOfAPreparedMachineHoldsItsFiles) {
   const std::string folder = qztools::PreparedMachineFolder();
   ASSERT_FALSE(folder.empty());
   const std::string key = "test-" + std::to_string(getpid());
   // The copy beside the folder, on its file system, as throwaway roots are.
-  const std::string machine = folder + "/" + key,
+  const std::string kept = root() + "/kept", machine = folder + "/" + key,
                     copy = std::string(QzHostScratchDirectory()) + "/qzhost-copy-test-" + std::to_string(getpid());
   struct File {
     const char* path;
@@ -330,23 +331,24 @@ TEST_F(QzjobProcesses, ACopyOfAPreparedMachineHoldsItsFiles) {
       {"registry.lock", "", false, false},
       {"c/Windows/System32/spool/drivers/x64/3/QZ907R.DLL", "module", true, true},
       {"c/Windows/System32/spool/drivers/x64/3/QZ907R.hlp", "help", true, false},
-      {"c/Windows/System32/pnputil.exe", "tool", false, false},  // the root's own stays
+      {"c/Windows/System32/pnputil.exe", "tool", false, false},  // the copy's own stays
   };
   for (const File& f : files) {
-    fs::create_directories(fs::path(machine + "/" + f.path).parent_path());
-    WriteText(machine + "/" + f.path, f.bytes);
-    ASSERT_TRUE(SetTime(machine + "/" + f.path, 1500000000));
+    fs::create_directories(fs::path(kept + "/" + f.path).parent_path());
+    WriteText(kept + "/" + f.path, f.bytes);
+    ASSERT_TRUE(SetTime(kept + "/" + f.path, 1500000000));
   }
-  fs::create_directories(machine + "/spool");
+  fs::create_directories(kept + "/spool");
+  qztools::KeepPreparedMachine(key, kept);
   fs::create_directories(copy + "/c/Windows/System32");
-  WriteText(copy + "/c/Windows/System32/pnputil.exe", "the root's");
+  WriteText(copy + "/c/Windows/System32/pnputil.exe", "the copy's");
   bool copied = qztools::CopyPreparedMachine(key, copy);
   for (const File& f : files) {
     SCOPED_TRACE(f.path);
     std::string from = machine + "/" + f.path, to = copy + "/" + f.path;
     struct stat a, b;
     if (!f.copied) {
-      EXPECT_TRUE(std::string(f.path) == "c/Windows/System32/pnputil.exe" ? ReadFile(to) == "the root's"
+      EXPECT_TRUE(std::string(f.path) == "c/Windows/System32/pnputil.exe" ? ReadFile(to) == "the copy's"
                                                                           : !fs::exists(to));
       continue;
     }

@@ -27,6 +27,9 @@ namespace {
 constexpr char kFormat[] = "qz-machine-1";
 // How many prepared machines a user keeps: one per build and printer in use.
 constexpr size_t kKept = 8;
+// What a kept machine holds, listed beside it, so a copy need not list its
+// folders.
+constexpr char kListName[] = "machine.list";
 // A copy being made that is older than this was left by a killed process.
 constexpr time_t kAbandonedSeconds = 3600;
 
@@ -133,49 +136,105 @@ CopyResult CopyFile(const std::string& from, const std::string& to) {
   return ok ? CopyResult::kCopied : CopyResult::kFailed;
 }
 
+// Puts one file of a machine into another tree: a module linked where the
+// file system allows, any other file copied. False when it fails; a file the
+// target has already is kept.
+bool PutFile(const std::string& source, const std::string& target, bool shared, std::vector<std::string>* made) {
+  if (shared) {
+    if (::link(source.c_str(), target.c_str()) == 0) {
+      made->push_back(target);
+      return true;
+    }
+    if (errno == EEXIST) return true;
+  }
+  switch (CopyFile(source, target)) {
+    case CopyResult::kCopied:
+      made->push_back(target);
+      return true;
+    case CopyResult::kExists:
+      return true;
+    case CopyResult::kFailed:
+      break;
+  }
+  return false;
+}
+
+bool PutFolder(const std::string& target, std::vector<std::string>* made) {
+  if (mkdir(target.c_str(), 0777) == 0) {
+    made->push_back(target);
+    return true;
+  }
+  return errno == EEXIST;
+}
+
 // Copies the tree at `from` into `to`: folders made where missing, modules
-// linked, other files copied; a file the target has already is kept. What
-// it made is listed in `made` (parents first).
-bool CopyTree(const std::string& from, const std::string& to, std::vector<std::string>* made) {
+// linked, other files copied; a file the target has already is kept. What it
+// made is listed in `made` (parents first), and what the tree holds in
+// `list`, a line each: "d PATH" a folder, "l PATH" a module, "f PATH" a file.
+bool CopyTree(const std::string& from, const std::string& to, const std::string& relative,
+              std::vector<std::string>* made, std::string* list) {
   std::vector<Entry> entries;
   if (!Entries(from, &entries)) return false;
   for (const Entry& entry : entries) {
-    if (LeftOut(entry.name)) continue;
+    if (LeftOut(entry.name) || (!entry.folder && !entry.file)) continue;
     std::string source = from + "/" + entry.name, target = to + "/" + entry.name;
+    std::string inside = relative.empty() ? entry.name : relative + "/" + entry.name;
+    bool shared = entry.file && Shared(entry.name);
+    *list += entry.folder ? "d " : shared ? "l " : "f ";
+    *list += inside;
+    *list += '\n';
     if (entry.folder) {
-      if (mkdir(target.c_str(), 0777) == 0) {
-        made->push_back(target);
-      } else if (errno != EEXIST) {
-        return false;
-      }
-      if (!CopyTree(source, target, made)) return false;
-      continue;
-    }
-    if (!entry.file) continue;
-    if (Shared(entry.name)) {
-      if (::link(source.c_str(), target.c_str()) == 0) {
-        made->push_back(target);
-        continue;
-      }
-      if (errno == EEXIST) continue;
-    }
-    switch (CopyFile(source, target)) {
-      case CopyResult::kCopied:
-        made->push_back(target);
-        break;
-      case CopyResult::kExists:
-        break;
-      case CopyResult::kFailed:
-        return false;
+      if (!PutFolder(target, made) || !CopyTree(source, target, inside, made, list)) return false;
+    } else if (!PutFile(source, target, shared, made)) {
+      return false;
     }
   }
   return true;
 }
 
-// Removes what a folder holds, below the folder open as `dir`.
+// Copies what a kept machine's list names into the root.
+bool CopyListed(const std::string& machine, const std::string& list, const std::string& root,
+                std::vector<std::string>* made) {
+  for (size_t at = 0; at < list.size();) {
+    size_t end = list.find('\n', at);
+    if (end == std::string::npos || end < at + 3 || list[at + 1] != ' ') return false;
+    char kind = list[at];
+    std::string inside = list.substr(at + 2, end - at - 2);
+    at = end + 1;
+    if (inside.find("..") != std::string::npos || inside[0] == '/') return false;
+    std::string target = root + "/" + inside;
+    bool ok = kind == 'd' ? PutFolder(target, made)
+                          : (kind == 'l' || kind == 'f') && PutFile(machine + "/" + inside, target, kind == 'l', made);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool ReadSmallFile(const std::string& path, std::string* out) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[16384];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0 && out->size() < (1u << 20)) out->append(buffer, (size_t)n);
+  ::close(fd);
+  return n == 0;
+}
+
+bool WriteSmallFile(const std::string& path, const std::string& text) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, text.data(), text.size()) == (ssize_t)text.size();
+  return ::close(fd) == 0 && ok;
+}
+
+// Removes what a folder holds; `dir` is the folder open, taken over and
+// closed.
 bool RemoveInside(int dir) {
-  DIR* d = fdopendir(::dup(dir));
-  if (d == nullptr) return false;
+  DIR* d = fdopendir(dir);
+  if (d == nullptr) {
+    ::close(dir);
+    return false;
+  }
   bool ok = true;
   std::vector<std::string> folders;
   while (struct dirent* e = readdir(d)) {
@@ -190,13 +249,12 @@ bool RemoveInside(int dir) {
     }
     folders.push_back(e->d_name);
   }
-  closedir(d);
   for (const std::string& name : folders) {
     int inner = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (inner < 0 || !RemoveInside(inner)) ok = false;
-    if (inner >= 0) ::close(inner);
     if (unlinkat(dir, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) ok = false;
   }
+  closedir(d);
   return ok;
 }
 
@@ -250,9 +308,7 @@ bool HoldsOnly(const std::string& dir, const std::string& relative, const std::v
 bool RemoveTree(const std::string& path) {
   int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (dir < 0) return ::unlink(path.c_str()) == 0 || errno == ENOENT;
-  bool ok = RemoveInside(dir);
-  ::close(dir);
-  return ok && ::rmdir(path.c_str()) == 0;
+  return RemoveInside(dir) && ::rmdir(path.c_str()) == 0;
 }
 
 bool IsUntouchedRoot(const std::string& root) {
@@ -299,11 +355,10 @@ std::string PreparedMachineKey(const MachineInputs& inputs) {
 bool CopyPreparedMachine(const std::string& key, const std::string& root) {
   std::string folder = PreparedMachineFolder();
   if (folder.empty() || key.empty()) return false;
-  std::string prepared = folder + "/" + key;
-  struct stat st;
-  if (lstat((prepared + "/registry.db").c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  std::string prepared = folder + "/" + key, list;
+  if (!ReadSmallFile(prepared + "/" + kListName, &list)) return false;
   std::vector<std::string> made;
-  if (!CopyTree(prepared, root, &made)) {
+  if (!CopyListed(prepared, list, root, &made)) {
     Undo(made);
     return false;
   }
@@ -317,8 +372,10 @@ void KeepPreparedMachine(const std::string& key, const std::string& root) {
   if (folder.empty() || key.empty()) return;
   std::string prepared = folder + "/" + key;
   struct stat st;
-  if (lstat((prepared + "/registry.db").c_str(), &st) == 0) return;
-  // One that lost its store is of no use: it is made again.
+  if (lstat((prepared + "/" + kListName).c_str(), &st) == 0 && lstat((prepared + "/registry.db").c_str(), &st) == 0) {
+    return;
+  }
+  // One that lost its list or its store is of no use: it is made again.
   RemoveTree(prepared);
   // Made under a name of its own and renamed into place, so a copy is never
   // taken from a machine half kept.
@@ -327,7 +384,9 @@ void KeepPreparedMachine(const std::string& key, const std::string& root) {
   // copy's store is one file and the next process reads no log through.
   if (!QzHostCloseRegistry(TRUE) || mkdtemp(making.data()) == nullptr) return;
   std::vector<std::string> made;
-  if (!CopyTree(root, making, &made) || std::rename(making.c_str(), prepared.c_str()) != 0) {
+  std::string list;
+  if (!CopyTree(root, making, std::string(), &made, &list) || !WriteSmallFile(making + "/" + kListName, list) ||
+      std::rename(making.c_str(), prepared.c_str()) != 0) {
     RemoveTree(making);
     return;
   }
