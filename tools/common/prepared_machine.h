@@ -32,14 +32,16 @@ bool IsUntouchedRoot(const std::string& root);
 std::string PreparedMachineKey(const MachineInputs& inputs);
 
 // Copies the prepared machine of the key into the root, which must be a root
-// nothing has been stored in yet. Modules are linked, every other file
-// copied. False, with the root as it was, when there is no such machine or a
-// step fails.
+// nothing has been stored in yet: what the machine's list names, modules
+// linked (where the file system allows), every other file copied with its
+// time; a file the root has already stays. False, with the root as it was,
+// when there is no such machine or a step fails.
 bool CopyPreparedMachine(const std::string& key, const std::string& root);
 
 // Keeps the root, just set up, as the prepared machine of the key, unless
-// another process has kept one meanwhile; drops the least recently used
-// beyond a few.
+// one is kept already; closes the process's registry store first, so the
+// kept store is whole in its file. Locks and the store's shared-memory index
+// are left out. Drops the least recently used machines beyond a few.
 void KeepPreparedMachine(const std::string& key, const std::string& root);
 
 // The folder of the current user's prepared machines, made when missing;
