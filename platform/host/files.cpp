@@ -483,15 +483,6 @@ bool SameBytes(int x, int y) {
 
 }  // namespace
 
-bool SameFileBytes(const std::string& a, const std::string& b) {
-  int x = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
-  int y = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
-  bool same = x >= 0 && y >= 0 && SameBytes(x, y);
-  if (x >= 0) ::close(x);
-  if (y >= 0) ::close(y);
-  return same;
-}
-
 bool CopyFileUnlessSame(int fromFd, const struct stat& from, const std::string& to, mode_t mode) {
   struct stat held;
   if (stat(to.c_str(), &held) == 0 && S_ISREG(held.st_mode) && held.st_size == from.st_size) {

@@ -96,10 +96,6 @@ DWORD ErrorFromErrno(int error);
 
 // ---- Host files ----------------------------------------------------------------
 
-// Whether two host files are regular files of the same bytes, compared a
-// block at a time; false when either cannot be read.
-bool SameFileBytes(const std::string& a, const std::string& b);
-
 // Makes the host file `to` a copy of the regular file open as `fromFd`
 // (`from` its status), unless it already is one. A file of the source's size
 // and modification time is taken as its copy without reading either; else the

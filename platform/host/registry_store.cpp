@@ -581,11 +581,10 @@ void SetAside(const std::string& path, std::string why) {
 // leaves everything in the main file instead of a write-ahead log that the
 // next one would have to read through.
 void CloseAtExit() {
-  Store& s = TheStore();
-  std::unique_lock<std::recursive_mutex> lock(s.mutex, std::try_to_lock);
-  if (!lock.owns_lock() || s.connection.depth > 0) return;
-  Close(s.connection);
-  DropCaches(s);
+  // Another thread may hold the store while the process exits: then it is
+  // left as it is rather than waited for.
+  std::unique_lock<std::recursive_mutex> lock(TheStore().mutex, std::try_to_lock);
+  if (lock.owns_lock()) CloseStore(true);
 }
 
 }  // namespace

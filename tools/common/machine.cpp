@@ -55,6 +55,9 @@ const char kTestPatternDir[] = QZTOOLS_TEST_PATTERN_DIR;
 const char kTestPatternDir[] = "";
 #endif
 
+// The test patterns the package leaves beside the driver, by name.
+const char* const kTestPatterns[] = {"QZTP101.PRN", "QZTP102.PRN", "QZTP103.PRN"};
+
 // The throwaway root a tool has just made and set up nothing on yet.
 std::string& UntouchedRoot() {
   static std::string root;
@@ -120,7 +123,7 @@ bool InstallCompanion(const char* built, const WCHAR* windowsPath, std::string& 
 // the build has made them (qzjob makes them, so a build may not have them yet).
 bool InstallTestPatterns(std::string& failure) {
   if (kTestPatternDir[0] == 0) return true;
-  for (const char* name : {"QZTP101.PRN", "QZTP102.PRN", "QZTP103.PRN"}) {
+  for (const char* name : kTestPatterns) {
     std::string source = std::string(kTestPatternDir) + "/" + name;
     std::u16string wideName;
     qztools::Utf8ToUtf16(name, wideName);
@@ -235,9 +238,7 @@ bool SetUpMachine(const PackageModules& modules, const std::u16string& printer, 
         if (file[0] != 0) inputs.files.push_back(file);
       }
       if (kTestPatternDir[0] != 0) {
-        for (const char* name : {"QZTP101.PRN", "QZTP102.PRN", "QZTP103.PRN"}) {
-          inputs.files.push_back(std::string(kTestPatternDir) + "/" + name);
-        }
+        for (const char* name : kTestPatterns) inputs.files.push_back(std::string(kTestPatternDir) + "/" + name);
       }
     }
     inputs.printer = printer;
